@@ -1,0 +1,30 @@
+#pragma once
+
+#include "input/InputState.h"
+
+// The player's settings, kept in "settings.bin" as 32 integers, one a line.
+// Fields are public: every part of the game reads them directly.
+class RaceSettings {
+public:
+    RaceSettings();
+    virtual ~RaceSettings();
+
+    void read();
+    void write();
+    void restoreDefaults();
+
+    int joystickBinding[8];
+    InputState joystickCenter; // only the axes are stored
+    bool forceFeedback;
+    bool useJoystick;
+    bool automaticInformation;
+    uint8_t keyBinding[8];
+    int copilot;           // 0 off, 1 curves only, 2 all
+    int curveAnnouncement; // 0 fixed distance, 1 speed dependent
+    int nrOfLaps;
+    int serverNumber;
+    int difficulty;        // 0 easy, 1 normal, 2 hard
+
+private:
+    void setDefaults();
+};
