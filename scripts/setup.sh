@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+  build-essential cmake pkg-config ccache clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the programs link
   libopenal-dev libsdl2-dev libenet-dev libgtk-3-dev libvorbis-dev libogg-dev

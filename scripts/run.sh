@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds, lays out the game folder and starts the game.
+#   scripts/run.sh [arguments for the game...]
+# The game folder is build/game: the shipped content of data/ plus the player's own files
+# (settings.bin, highscore.cfg, internet.txt, tracing.txt), which later runs keep.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/setup.sh
+scripts/build.sh release -DDRIVANE_TESTS=OFF -DDRIVANE_BENCH=OFF
+
+game="$root/build/game"
+mkdir -p "$game"
+for entry in "$root"/data/*; do
+  name=$(basename "$entry")
+  case "$name" in
+    internet.txt|racing.cfg) [ -e "$game/$name" ] || cp "$entry" "$game/$name" ;; # the player's to edit
+    *) cp -rT "$entry" "$game/$name" ;;
+  esac
+done
+
+cd "$game"
+if [ -x "$root/build/app/drivane" ]; then
+  exec "$root/build/app/drivane" "$@"
+fi
+echo "run: the game is not built yet; starting Lobbex in the game folder" >&2
+exec "$root/build/lobbex/lobbex" "$@"
