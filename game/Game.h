@@ -71,4 +71,9 @@ public:
     bool headphones = false; // HRTF for 3D sounds, from racing.cfg
     char language[64] = "en";
     bool hosting = false;
+
+    // Lets the cars drive without a race level: raceStarted() reports it in
+    // every mode until the levels report their own countdown. Tests and tools
+    // that drive the race classes directly set it.
+    bool raceStartedOverride = false;
 };

@@ -1,0 +1,178 @@
+#include "game/Game.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+#include "base/Tracer.h"
+
+#if __has_include("audio/SoundManager.h")
+#include "audio/Sound.h"
+#include "audio/SoundManager.h"
+#define DRIVANE_HAVE_AUDIO 1
+#else
+class SoundManager {};
+class Sound {};
+#endif
+#if __has_include("input/InputManager.h")
+#include "input/InputManager.h"
+#define DRIVANE_HAVE_INPUT_MANAGER 1
+#else
+class InputManager {};
+#endif
+#if __has_include("input/RaceInput.h")
+#include "input/RaceInput.h"
+#define DRIVANE_HAVE_RACE_INPUT 1
+#else
+class RaceInput {};
+#endif
+
+namespace {
+
+// Copies text into a fixed field, cutting it so that the terminator fits.
+void copyName(char* field, size_t fieldSize, const char* text)
+{
+    if (text == nullptr) {
+        text = "";
+    }
+    std::snprintf(field, fieldSize, "%s", text);
+}
+
+} // namespace
+
+Game::Game()
+{
+    raceTracer.trace("(+) Game");
+}
+
+Game::~Game()
+{
+    raceTracer.trace("(-) Game");
+#ifdef DRIVANE_HAVE_RACE_INPUT
+    if (raceInput) {
+        raceInput->finalize();
+    }
+#endif
+    raceInput.reset();
+    // Every sound belongs to an object of a mode, so the modes go before the
+    // sound manager; the race controls read the input manager, so they went first.
+    soundManager.reset();
+    inputManager.reset();
+}
+
+void Game::initialize(void* window)
+{
+    raceTracer.trace("Game::initialize : handle = %d", static_cast<int>(reinterpret_cast<intptr_t>(window)));
+#ifdef DRIVANE_HAVE_AUDIO
+    soundManager = std::make_unique<SoundManager>(window, 1, 22050, 16);
+    if (!hardwareAcceleration) {
+        soundManager->setSoftwareOnly(true);
+    }
+    soundManager->setReverseStereo(reverseStereo);
+    soundManager->setHeadphones(headphones);
+#endif
+#ifdef DRIVANE_HAVE_INPUT_MANAGER
+    inputManager = std::make_unique<InputManager>();
+    inputManager->initialize(window);
+#endif
+#ifdef DRIVANE_HAVE_RACE_INPUT
+    raceInput = std::make_unique<RaceInput>(*this);
+    raceInput->initialize();
+#endif
+    frameTimer.elapsedMicroseconds();
+    raceClock = 0.0f;
+    setMode(ModeMenu);
+    initialized = true;
+}
+
+void Game::run()
+{
+    if (!initialized) {
+        return;
+    }
+    const float dt = static_cast<float>(frameTimer.elapsedMicroseconds()) * 0.000001f;
+    raceClock += dt;
+#ifdef DRIVANE_HAVE_INPUT_MANAGER
+    if (inputManager) {
+        inputManager->poll();
+        inputState = inputManager->state();
+    }
+#endif
+#ifdef DRIVANE_HAVE_RACE_INPUT
+    if (raceInput) {
+        raceInput->setState(inputState);
+    }
+#endif
+    // The menu and the race levels run here once they exist; a mode's run may
+    // switch the mode and destroy itself, so nothing below touches it.
+    if (dt < 10.0f) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void Game::setMode(int newMode)
+{
+    if (newMode == ModeMenu) {
+        raceClock = 0.0f;
+    }
+    mode = newMode;
+    frameTimer.elapsedMicroseconds();
+}
+
+void Game::setTrack(const char* name)
+{
+    copyName(trackName, sizeof trackName, name);
+}
+
+void Game::setVehicle(const char* name)
+{
+    copyName(vehicleName, sizeof vehicleName, name);
+}
+
+void Game::setAutomaticTransmission(bool automatic)
+{
+    automaticTransmission = automatic;
+}
+
+void Game::setLanguage(const char* code)
+{
+    if (code != nullptr && std::strlen(code) < sizeof language) {
+        std::strcpy(language, code);
+    }
+}
+
+Sound* Game::loadLanguageSound(const char* fileName, bool is3D)
+{
+#ifdef DRIVANE_HAVE_AUDIO
+    if (!soundManager || fileName == nullptr) {
+        return nullptr;
+    }
+    char path[128];
+    std::snprintf(path, sizeof path, "Sounds/%s/%s", language, fileName);
+    Sound* sound = soundManager->CreateOgg(path, is3D, 1);
+    if (sound == nullptr) {
+        std::snprintf(path, sizeof path, "Sounds/en/%s", fileName);
+        sound = soundManager->CreateOgg(path, is3D, 1);
+    }
+    if (sound == nullptr) {
+        raceTracer.trace("(!) Game::loadLanguageSound : failed to load %s", fileName);
+    }
+    return sound;
+#else
+    (void)is3D;
+    raceTracer.trace("(!) Game::loadLanguageSound : failed to load %s", fileName);
+    return nullptr;
+#endif
+}
+
+bool Game::raceStarted() const
+{
+    return raceStartedOverride;
+}
+
+void Game::resetFrameTimer()
+{
+    frameTimer.elapsedMicroseconds();
+}
