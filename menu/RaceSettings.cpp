@@ -1,0 +1,131 @@
+#include "menu/RaceSettings.h"
+
+#include <cstdio>
+
+#include "base/ConfigFile.h"
+#include "base/RandomNumber.h"
+#include "base/Tracer.h"
+
+namespace {
+
+const char* const settingsPath = "settings.bin";
+// The file is written under this name first and then renamed over the old
+// one, so that a write cut short (full disk, power loss) never leaves a
+// truncated settings file behind: the player keeps the previous settings.
+const char* const settingsTemporaryPath = "settings.bin.new";
+
+const int defaultJoystickBinding[8] = {1, 2, 4, 3, 18, 17, 19, 20};
+// DIK_LEFT, DIK_RIGHT, DIK_UP, DIK_DOWN, DIK_A, DIK_Z, DIK_SPACE, DIK_TAB
+const uint8_t defaultKeyBinding[8] = {203, 205, 200, 208, 30, 44, 57, 15};
+
+// The 32 stored integers in file order.
+constexpr int valueCount = 32;
+
+void toValues(const RaceSettings& settings, int* values) {
+    int* out = values;
+    for (int binding : settings.joystickBinding) *out++ = binding;
+    for (int i = 0; i < 8; ++i) *out++ = settings.joystickCenter.axes[i];
+    *out++ = settings.forceFeedback ? 1 : 0;
+    *out++ = settings.useJoystick ? 1 : 0;
+    *out++ = settings.automaticInformation ? 1 : 0;
+    for (uint8_t key : settings.keyBinding) *out++ = key;
+    *out++ = settings.copilot;
+    *out++ = settings.curveAnnouncement;
+    *out++ = settings.nrOfLaps;
+    *out++ = settings.serverNumber;
+    *out++ = settings.difficulty;
+}
+
+void fromValues(RaceSettings& settings, const int* values) {
+    const int* in = values;
+    for (int& binding : settings.joystickBinding) binding = *in++;
+    // Only the axes of the centre are stored; buttons and keys stay zero.
+    settings.joystickCenter = InputState{};
+    for (int i = 0; i < 8; ++i) settings.joystickCenter.axes[i] = *in++;
+    settings.forceFeedback = *in++ != 0;
+    settings.useJoystick = *in++ != 0;
+    settings.automaticInformation = *in++ != 0;
+    // A key code keeps its low 8 bits: 456 becomes 200.
+    for (uint8_t& key : settings.keyBinding) key = static_cast<uint8_t>(*in++ & 0xff);
+    settings.copilot = *in++;
+    settings.curveAnnouncement = *in++;
+    settings.nrOfLaps = *in++;
+    settings.serverNumber = *in++;
+    settings.difficulty = *in++;
+}
+
+} // namespace
+
+RaceSettings::RaceSettings() {
+    raceTracer.trace("(+) RaceSettings");
+    setDefaults();
+    read();
+}
+
+RaceSettings::~RaceSettings() {
+    raceTracer.trace("(-) RaceSettings");
+}
+
+void RaceSettings::setDefaults() {
+    for (int i = 0; i < 8; ++i) {
+        joystickBinding[i] = defaultJoystickBinding[i];
+        keyBinding[i] = defaultKeyBinding[i];
+    }
+    joystickCenter = InputState{};
+    forceFeedback = true;
+    useJoystick = false;
+    automaticInformation = true;
+    copilot = 2;
+    curveAnnouncement = 0;
+    nrOfLaps = 3;
+    // 1000..9998: always four digits, spoken as such to the joining players.
+    serverNumber = randomNumber(8999) + 1000;
+    difficulty = 1;
+}
+
+void RaceSettings::restoreDefaults() {
+    raceTracer.trace("RaceSettings : restoring default settings...");
+    setDefaults();
+}
+
+void RaceSettings::read() {
+    raceTracer.trace("RaceSettings : reading settings...");
+    int values[valueCount];
+    {
+        ConfigFile file(settingsPath, ConfigFile::ReadMode);
+        if (!file.isOpen()) {
+            raceTracer.trace("RaceSettings : failed to open 'settings.bin', creating new...");
+            write();
+            return;
+        }
+        // Every value is read with "%i"; one that cannot be converted (end of
+        // file, text) reads as 0. No range is checked.
+        for (int& value : values) value = file.readNumber();
+    }
+    fromValues(*this, values);
+}
+
+void RaceSettings::write() {
+    raceTracer.trace("RaceSettings : writing settings...");
+    int values[valueCount];
+    toValues(*this, values);
+    {
+        ConfigFile file(settingsTemporaryPath, ConfigFile::WriteMode | ConfigFile::CreateMode);
+        if (!file.isOpen()) return;
+        for (int value : values) file.writeNumber(value);
+        // The stream reports no write error, so the new file is read back
+        // before it may replace the old one.
+        file.rewind();
+        for (int value : values) {
+            if (file.readNumber() != value) {
+                raceTracer.trace("(!) RaceSettings::write : failed to write 'settings.bin'");
+                std::remove(settingsTemporaryPath);
+                return;
+            }
+        }
+    }
+    if (std::rename(settingsTemporaryPath, settingsPath) != 0) {
+        raceTracer.trace("(!) RaceSettings::write : failed to replace 'settings.bin'");
+        std::remove(settingsTemporaryPath);
+    }
+}
