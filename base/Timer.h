@@ -13,6 +13,8 @@ public:
     int64_t elapsedMilliseconds();
     int64_t elapsedMicroseconds();
 
+    bool usesPerformanceCounter() const { return performance; }
+
 private:
     int64_t elapsed(double unitsPerSecond);
 
