@@ -1,0 +1,7 @@
+#include "lobbex/SelectorApp.h"
+
+int main(int argc, char** argv)
+{
+    SelectorApp app;
+    return app.run(argc, argv);
+}
