@@ -76,6 +76,8 @@ void SelectorDialog::build()
     serverEdit = gtk_entry_new();
     gtk_entry_set_max_length(GTK_ENTRY(serverEdit), ServerSetting::maxServerLength);
     gtk_entry_set_activates_default(GTK_ENTRY(serverEdit), TRUE);
+    // The place's width rules, not the entry's default width in characters.
+    gtk_entry_set_width_chars(GTK_ENTRY(serverEdit), 1);
     // A pasted text with line breaks keeps only its first line.
     g_object_set(serverEdit, "truncate-multiline", TRUE, nullptr);
     place(serverEdit, 142, 27, 75, 14);
