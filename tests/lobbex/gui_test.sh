@@ -15,6 +15,18 @@ for tool in Xvfb xdotool xclip timeout; do
     fi
 done
 
+# In a sanitizer build, what the system libraries under GTK do is not ours:
+# their font caches live until exit, and their threads are not instrumented.
+here=$(dirname "$(realpath "$0")")
+case "${LSAN_OPTIONS:-}" in
+    *suppressions=*) ;;
+    *) export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ;;
+esac
+case "${TSAN_OPTIONS:-}" in
+    *suppressions=*) ;;
+    *) export TSAN_OPTIONS="suppressions=$here/tsan.supp:print_suppressions=0${TSAN_OPTIONS:+:$TSAN_OPTIONS}" ;;
+esac
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/lobbex_gui_XXXXXX")
 xvfb_pid=""
 lobbex_pid=""
@@ -79,13 +91,17 @@ focus() {
     sleep 0.5
 }
 
-# Waits up to 10 s for lobbex to end; true when it did.
+# Waits up to 10 s for lobbex to end; true when it did, with exit code 0.
 wait_exit() {
+    local status
     for _ in $(seq 100); do
         if ! kill -0 "$lobbex_pid" 2>/dev/null; then
             wait "$lobbex_pid" 2>/dev/null
+            status=$?
             lobbex_pid=""
-            return 0
+            [ "$status" -eq 0 ] && return 0
+            fail "lobbex ended with exit code $status"
+            return 1
         fi
         sleep 0.1
     done
