@@ -1,0 +1,3 @@
+#include "input/InputDevice.h"
+
+InputDevice::~InputDevice() = default;
