@@ -1,0 +1,304 @@
+#include "audio/Sound.h"
+
+#include <AL/al.h>
+#include <AL/alext.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "base/Tracer.h"
+
+namespace {
+
+// DirectSound's attenuation scale: hundredths of a decibel, -10000 is silence.
+constexpr int silentAttenuation = -10000;
+
+// With HRTF off, OpenAL Soft's stereo output gives a mono source at azimuth a
+// (radians, listener-relative, 0 in front, positive to the right) the gains
+//   right = clamp(0.5 + 0.5 sin a' + k cos a', 0, 1)
+//   left  = clamp(0.5 - 0.5 sin a' + k cos a', 0, 1)
+// where in front a' = sign(a) min(1.5 |a|, pi/2). k is measured on the
+// loopback device (a source straight ahead gets 0.59566 on both channels).
+constexpr double frontCrossGain = 0.09566;
+constexpr double frontStretch = 1.5;
+constexpr double quarterTurn = 1.5707963267948966;
+
+double nearChannelGain(double stretched) {
+    return std::clamp(0.5 + 0.5 * std::sin(stretched) + frontCrossGain * std::cos(stretched), 0.0, 1.0);
+}
+double farChannelGain(double stretched) {
+    return std::clamp(0.5 - 0.5 * std::sin(stretched) + frontCrossGain * std::cos(stretched), 0.0, 1.0);
+}
+
+// The placement of an ordinary sound for a DirectSound pan (hundredths of a dB
+// taken off the far channel): the azimuth a and the gain of the near channel.
+// far/near falls steadily from 1 at a' = 0 to 0 at a' = pi/2, so bisection
+// finds the a' at which it equals 10^(-|pan| / 2000).
+void panPlacement(int directSoundPan, double& azimuth, double& nearGain) {
+    const double ratio = std::pow(10.0, -std::abs(directSoundPan) / 2000.0);
+    double low = 0.0;
+    double high = quarterTurn;
+    for (int step = 0; step < 48; ++step) {
+        const double middle = 0.5 * (low + high);
+        if (farChannelGain(middle) / nearChannelGain(middle) > ratio) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    const double stretched = directSoundPan == 0 ? 0.0 : high;
+    nearGain = nearChannelGain(stretched);
+    azimuth = std::copysign(stretched / frontStretch, double(directSoundPan));
+}
+
+// Ordinary sources may be boosted up to 1 / 0.59566 (+4.5 dB) so that a
+// centred sound keeps its full level on both channels.
+constexpr float ordinaryMaximumGain = 4.0f;
+
+} // namespace
+
+int Sound::openAlFormat(const WaveFormat& format) {
+    if (format.formatTag != WaveFormat::pcmTag || format.samplesPerSecond < unsigned(minimumFrequency) ||
+        format.samplesPerSecond > unsigned(maximumFrequency) || format.averageBytesPerSecond == 0 ||
+        format.blockAlign != format.channels * format.bitsPerSample / 8) {
+        return 0;
+    }
+    if (format.channels == 1 && format.bitsPerSample == 8) return AL_FORMAT_MONO8;
+    if (format.channels == 1 && format.bitsPerSample == 16) return AL_FORMAT_MONO16;
+    if (format.channels == 2 && format.bitsPerSample == 8) return AL_FORMAT_STEREO8;
+    if (format.channels == 2 && format.bitsPerSample == 16) return AL_FORMAT_STEREO16;
+    return 0;
+}
+
+Sound::Sound(unsigned buffer, std::vector<unsigned> sources, uint32_t byteLength, const WaveFormat& format,
+             std::unique_ptr<WaveFile> waveFile, OggVorbis_File* oggStream, bool is3D, int resampler)
+    : buffer(buffer), sources(std::move(sources)), byteLength(byteLength), waveFile(std::move(waveFile)), is3D(is3D),
+      format(format), alFormat(openAlFormat(format)), frequency(format.samplesPerSecond) {
+    dxTracer.trace("(+) Sound");
+    bufferCount = unsigned(this->sources.size());
+    seconds = format.averageBytesPerSecond > 0 ? float(double(byteLength) / format.averageBytesPerSecond) : 0.0f;
+
+    // OpenAL refuses new data for a buffer that a source holds, so the
+    // samples go in before the copies are given the buffer.
+    if (this->waveFile) {
+        fillBufferWithSound();
+    } else if (oggStream != nullptr) {
+        fillBufferWithOgg(*oggStream);
+    }
+
+    for (unsigned source : this->sources) {
+        alSourcei(source, AL_BUFFER, ALint(buffer));
+        if (resampler >= 0) alSourcei(source, AL_SOURCE_RESAMPLER_SOFT, resampler);
+        if (is3D) {
+            // DirectSound's defaults: inverse distance from 1 unit on, rolloff 1,
+            // the source at the listener until it is placed.
+            alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
+            alSourcef(source, AL_REFERENCE_DISTANCE, parameters3D.minDistance);
+            alSourcef(source, AL_ROLLOFF_FACTOR, 1.0f);
+            alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        } else {
+            // Placed around the listener's head by the pan, at any distance.
+            alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+            alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+            alSourcef(source, AL_MAX_GAIN, ordinaryMaximumGain);
+            // Stereo samples go to the left and right outputs unchanged.
+            if (format.channels == 2) alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        }
+    }
+    if (!is3D) setPan(0);
+}
+
+Sound::~Sound() {
+    if (isPlaying()) stop();
+    for (unsigned source : sources) alSourceStop(source);
+    if (!sources.empty()) alDeleteSources(ALsizei(sources.size()), sources.data());
+    if (buffer != 0) alDeleteBuffers(1, &buffer);
+    waveFile.reset();
+    dxTracer.trace("(-) Sound");
+}
+
+int Sound::uploadSamples(const unsigned char* samples) {
+    // Whole sample frames only; a trailing part frame is dropped.
+    const uint32_t usable = byteLength - byteLength % format.blockAlign;
+    alGetError();
+    alBufferData(buffer, alFormat, samples, ALsizei(usable), ALsizei(format.samplesPerSecond));
+    if (alGetError() != AL_NO_ERROR) {
+        dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
+        return -1;
+    }
+    return 0;
+}
+
+int Sound::fillBufferWithSound() {
+    std::unique_ptr<unsigned char[]> samples(new (std::nothrow) unsigned char[byteLength]);
+    if (!samples) {
+        dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
+        return -1;
+    }
+    // Silence first: whatever the read does not bring stays silent, also
+    // behind a read that fails part-way (8-bit samples are unsigned).
+    std::memset(samples.get(), format.bitsPerSample == 8 ? 128 : 0, byteLength);
+    int result = 0;
+    uint32_t bytesRead = 0;
+    if (waveFile->resetFile() != 0 || waveFile->read(samples.get(), byteLength, &bytesRead) != 0) {
+        dxTracer.trace("(!) Sound::fillBufferWithSound : failed to read the Wavefile.");
+        result = -1;
+    }
+    if (uploadSamples(samples.get()) != 0) return -1;
+    return result;
+}
+
+int Sound::fillBufferWithOgg(OggVorbis_File& stream) {
+    std::unique_ptr<unsigned char[]> samples(new (std::nothrow) unsigned char[byteLength]);
+    if (!samples) {
+        dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
+        return -1;
+    }
+    // 16-bit signed little-endian samples until the buffer is full, the
+    // stream ends, or a gap or error in the stream ends the decoding; the
+    // rest is silence.
+    uint32_t position = 0;
+    int bitstream = 0;
+    while (position < byteLength) {
+        const int wanted = int(std::min<uint32_t>(byteLength - position, 1u << 20));
+        const long got = ov_read(&stream, reinterpret_cast<char*>(samples.get() + position), wanted, 0, 2, 1, &bitstream);
+        if (got <= 0) break;
+        position += uint32_t(std::min<long>(got, wanted));
+    }
+    std::memset(samples.get() + position, 0, byteLength - position);
+    return uploadSamples(samples.get());
+}
+
+int Sound::Play(int /*priority*/, bool loop) {
+    if (sources.empty()) return -1;
+
+    // The first copy that is not playing; when all play, one of them at
+    // random goes on where it is, with the new looping setting.
+    unsigned chosen = bufferCount;
+    for (unsigned i = 0; i < bufferCount; ++i) {
+        ALint state = AL_STOPPED;
+        alGetSourcei(sources[i], AL_SOURCE_STATE, &state);
+        if (state != AL_PLAYING) {
+            chosen = i;
+            break;
+        }
+    }
+    if (chosen == bufferCount) chosen = unsigned(std::rand()) % bufferCount;
+
+    alGetError();
+    const unsigned source = sources[chosen];
+    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    ALint state = AL_STOPPED;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    // A paused copy resumes where it stopped; one that played to its end, or
+    // never played, starts from its beginning (or where rewind put it).
+    if (state != AL_PLAYING) alSourcePlay(source);
+
+    switch (alGetError()) {
+    case AL_NO_ERROR:
+        return 0;
+    case AL_INVALID_NAME:
+    case AL_INVALID_OPERATION:
+        dxTracer.trace("(!) Sound::Play : DSERR_INVALIDCALL");
+        return -1;
+    case AL_OUT_OF_MEMORY:
+        dxTracer.trace("(!) Sound::Play : E_FAIL");
+        return -1;
+    default:
+        dxTracer.trace("(!) Sound::Play : unknown error");
+        return -1;
+    }
+}
+
+int Sound::stop() {
+    if (sources.empty()) return -1;
+    // Pausing keeps each copy's position, as a stopped DirectSound buffer does.
+    alGetError();
+    for (unsigned source : sources) alSourcePause(source);
+    return alGetError() == AL_NO_ERROR ? 0 : -1;
+}
+
+int Sound::rewind() {
+    if (sources.empty()) return -1;
+    alGetError();
+    for (unsigned source : sources) alSourcei(source, AL_SAMPLE_OFFSET, 0);
+    return alGetError() == AL_NO_ERROR ? 0 : -1;
+}
+
+bool Sound::isPlaying() const {
+    for (unsigned source : sources) {
+        ALint state = AL_STOPPED;
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING) return true;
+    }
+    return false;
+}
+
+void Sound::applyGain() {
+    for (unsigned source : sources) alSourcef(source, AL_GAIN, volumeGain * panGain);
+}
+
+void Sound::setVolume(int percent) {
+    if (sources.empty() || is3D) return;
+    // 100 x percent - 10000 hundredths of a dB, within -10000 (silence) .. 0.
+    const int attenuation = percent < 0 ? silentAttenuation : percent > 100 ? 0 : 100 * percent - 10000;
+    volumeGain = attenuation <= silentAttenuation ? 0.0f : float(std::pow(10.0, attenuation / 2000.0));
+    applyGain();
+}
+
+void Sound::setPan(int position) {
+    if (sources.empty() || is3D) return;
+    // DirectSound pan: hundredths of a dB taken off the far channel, -10000..10000.
+    const int directSoundPan = position == 0 ? 0 : panSign * std::clamp(position, -100, 100) * 100;
+    if (format.channels == 2) {
+        panGain = 1.0f;
+    } else {
+        double azimuth = 0.0;
+        double nearGain = 1.0;
+        panPlacement(directSoundPan, azimuth, nearGain);
+        panGain = float(1.0 / nearGain);
+        for (unsigned source : sources) {
+            alSource3f(source, AL_POSITION, float(std::sin(azimuth)), 0.0f, float(-std::cos(azimuth)));
+        }
+    }
+    applyGain();
+}
+
+void Sound::setFrequency(int hertz) {
+    if (sources.empty()) return;
+    frequency = unsigned(std::clamp(hertz, minimumFrequency, maximumFrequency));
+    const float pitch = float(frequency) / float(format.samplesPerSecond);
+    for (unsigned source : sources) alSourcef(source, AL_PITCH, pitch);
+}
+
+int Sound::InitializeBuffer3D(unsigned index) {
+    if (buffer3DIndex >= 0) {
+        dxTracer.trace("(!) Sound::initializeBuffer3D : already initialized");
+        return -1;
+    }
+    if (index >= bufferCount) {
+        dxTracer.trace("(!) Sound::InitializeBuffer3D : index out of range");
+        return -1;
+    }
+    if (!is3D) {
+        dxTracer.trace("(!) Sound::InitializeBuffer3D : QueryInterface failed.");
+        return -1;
+    }
+    buffer3DIndex = int(index);
+    parameters3D = Parameters3D();
+    return 0;
+}
+
+void Sound::setPosition(float x, float y, float z) {
+    if (buffer3DIndex < 0) return;
+    parameters3D.x = x;
+    parameters3D.y = y;
+    parameters3D.z = z;
+    // DirectSound's axes are left-handed (+z in front), OpenAL's right-handed
+    // (-z in front): the same place has the opposite z.
+    alSource3f(sources[unsigned(buffer3DIndex)], AL_POSITION, x, y, -z);
+}
