@@ -112,6 +112,8 @@ ForceFeedbackEffect::ForceFeedbackEffect(Joystick& controller, const char* path)
     for (const FileEffect& fileEffect : fileEffects) addFileEffect(fileEffect);
 }
 
+int ForceFeedbackEffect::effectCount() const { return static_cast<int>(effects.size()); }
+
 ForceFeedbackEffect::~ForceFeedbackEffect() {
     dxTracer.trace("(-) ForceFeedbackEffect");
     for (const CreatedEffect& effect : effects) {

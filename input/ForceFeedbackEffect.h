@@ -26,7 +26,7 @@ public:
     void gain(unsigned g);
 
     // How many of the file's effects were created on the device.
-    int effectCount() const { return static_cast<int>(effects.size()); }
+    int effectCount() const;
 
     static constexpr unsigned fullGain = 10000;
 
