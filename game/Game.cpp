@@ -8,26 +8,10 @@
 
 #include "base/Tracer.h"
 
-#if __has_include("audio/SoundManager.h")
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
-#define DRIVANE_HAVE_AUDIO 1
-#else
-class SoundManager {};
-class Sound {};
-#endif
-#if __has_include("input/InputManager.h")
 #include "input/InputManager.h"
-#define DRIVANE_HAVE_INPUT_MANAGER 1
-#else
-class InputManager {};
-#endif
-#if __has_include("input/RaceInput.h")
 #include "input/RaceInput.h"
-#define DRIVANE_HAVE_RACE_INPUT 1
-#else
-class RaceInput {};
-#endif
 
 namespace {
 
@@ -50,11 +34,9 @@ Game::Game()
 Game::~Game()
 {
     raceTracer.trace("(-) Game");
-#ifdef DRIVANE_HAVE_RACE_INPUT
     if (raceInput) {
         raceInput->finalize();
     }
-#endif
     raceInput.reset();
     // Every sound belongs to an object of a mode, so the modes go before the
     // sound manager; the race controls read the input manager, so they went first.
@@ -65,22 +47,18 @@ Game::~Game()
 void Game::initialize(void* window)
 {
     raceTracer.trace("Game::initialize : handle = %d", static_cast<int>(reinterpret_cast<intptr_t>(window)));
-#ifdef DRIVANE_HAVE_AUDIO
     soundManager = std::make_unique<SoundManager>(window, 1, 22050, 16);
     if (!hardwareAcceleration) {
         soundManager->setSoftwareOnly(true);
     }
     soundManager->setReverseStereo(reverseStereo);
-    soundManager->setHeadphones(headphones);
-#endif
-#ifdef DRIVANE_HAVE_INPUT_MANAGER
+    if (headphones) {
+        soundManager->setHeadphones(true);
+    }
     inputManager = std::make_unique<InputManager>();
     inputManager->initialize(window);
-#endif
-#ifdef DRIVANE_HAVE_RACE_INPUT
     raceInput = std::make_unique<RaceInput>(*this);
     raceInput->initialize();
-#endif
     frameTimer.elapsedMicroseconds();
     raceClock = 0.0f;
     setMode(ModeMenu);
@@ -94,17 +72,13 @@ void Game::run()
     }
     const float dt = static_cast<float>(frameTimer.elapsedMicroseconds()) * 0.000001f;
     raceClock += dt;
-#ifdef DRIVANE_HAVE_INPUT_MANAGER
     if (inputManager) {
         inputManager->poll();
         inputState = inputManager->state();
     }
-#endif
-#ifdef DRIVANE_HAVE_RACE_INPUT
     if (raceInput) {
         raceInput->setState(inputState);
     }
-#endif
     // The menu and the race levels run here once they exist; a mode's run may
     // switch the mode and destroy itself, so nothing below touches it.
     if (dt < 10.0f) {
@@ -145,7 +119,6 @@ void Game::setLanguage(const char* code)
 
 Sound* Game::loadLanguageSound(const char* fileName, bool is3D)
 {
-#ifdef DRIVANE_HAVE_AUDIO
     if (!soundManager || fileName == nullptr) {
         return nullptr;
     }
@@ -160,11 +133,6 @@ Sound* Game::loadLanguageSound(const char* fileName, bool is3D)
         raceTracer.trace("(!) Game::loadLanguageSound : failed to load %s", fileName);
     }
     return sound;
-#else
-    (void)is3D;
-    raceTracer.trace("(!) Game::loadLanguageSound : failed to load %s", fileName);
-    return nullptr;
-#endif
 }
 
 bool Game::raceStarted() const

@@ -1,0 +1,714 @@
+#include "race/Car.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "audio/Sound.h"
+#include "audio/SoundManager.h"
+#include "base/ConfigFile.h"
+#include "base/Tracer.h"
+#include "game/Game.h"
+#include "input/ForceFeedbackEffect.h"
+#include "input/InputManager.h"
+#include "input/Joystick.h"
+#include "input/RaceInput.h"
+#include "race/DrivingModel.h"
+#include "race/Track.h"
+
+namespace {
+
+// WAVE resources of the sounds every car has.
+constexpr int brakeResource = 133;
+constexpr int crashResource = 134;
+constexpr int miniCrashResource = 143;
+constexpr int asphaltResource = 149;
+constexpr int waterResource = 155;
+constexpr int wiperResource = 157;
+constexpr int bumpResource = 165;
+constexpr int badShiftResource = 171;
+constexpr int gravelResource = 173;
+
+// Stand-ins for a vehicle sound that is missing.
+constexpr int fallbackEngine = 144;
+constexpr int fallbackStart = 141;
+constexpr int fallbackHorn = 167;
+
+constexpr int vehicleSoundLength = 128; // characters of a sound name in a vehicle file
+
+void play(ForceFeedbackEffect* effect)
+{
+    if (effect) {
+        effect->play();
+    }
+}
+
+void stop(ForceFeedbackEffect* effect)
+{
+    if (effect) {
+        effect->stop();
+    }
+}
+
+void gain(ForceFeedbackEffect* effect, int value)
+{
+    if (effect) {
+        effect->gain(value < 0 ? 0u : static_cast<unsigned>(value));
+    }
+}
+
+void stop(Sound* sound)
+{
+    if (sound) {
+        sound->stop();
+    }
+}
+
+void playOnce(Sound* sound)
+{
+    if (sound) {
+        sound->Play(0, false);
+    }
+}
+
+void loop(Sound* sound)
+{
+    if (sound && !sound->isPlaying()) {
+        sound->Play(0, true);
+    }
+}
+
+void stopIfPlaying(Sound* sound)
+{
+    if (sound && sound->isPlaying()) {
+        sound->stop();
+    }
+}
+
+void setVolume(Sound* sound, int volume)
+{
+    if (sound) {
+        sound->setVolume(volume);
+    }
+}
+
+void setPan(Sound* sound, int pan)
+{
+    if (sound) {
+        sound->setPan(pan);
+    }
+}
+
+void setFrequency(Sound* sound, int hertz)
+{
+    if (sound) {
+        // Below 100 Hz the sound holds the pitch at 100 Hz anyway.
+        sound->setFrequency(hertz);
+    }
+}
+
+} // namespace
+
+Car::Car(Game& game, const char* vehicleName, Track* track)
+    : game(&game), track(track), soundManager(game.soundManager.get())
+{
+    raceTracer.trace("(+) Car");
+    bool wipers = true;
+    const int row = builtInVehicleIndex(vehicleName);
+    if (row >= 0) {
+        const BuiltInVehicle& vehicle = builtInVehicles[row];
+        vehicleIndex = row;
+        acceleration = vehicle.acceleration;
+        deceleration = vehicle.deceleration;
+        maxSpeed = vehicle.maxSpeed;
+        idleFrequency = vehicle.idleFrequency;
+        topFrequency = vehicle.topFrequency;
+        shiftFrequency = vehicle.shiftFrequency;
+        numberOfGears = vehicle.numberOfGears;
+        steering = vehicle.steering;
+        steeringFactor = vehicle.steeringFactor;
+        wipers = vehicle.wipers;
+        engineResource = vehicle.engineSound;
+        startResource = vehicle.startSound;
+        hornResource = vehicle.hornSound;
+        throttleResource = vehicle.throttleSound;
+        if (soundManager) {
+            engineSound.reset(soundManager->Create(engineResource, false, 1));
+            startSound.reset(soundManager->Create(startResource, false, 1));
+            hornSound.reset(soundManager->Create(hornResource, false, 1));
+            if (throttleResource != 0) {
+                throttleSound.reset(soundManager->Create(throttleResource, false, 1));
+            }
+        }
+    } else {
+        vehicleIndex = 0;
+        readVehicleFile(vehicleName != nullptr ? vehicleName : "");
+        wipers = wipersFromFile;
+    }
+    if (soundManager) {
+        if (!engineSound) {
+            engineResource = fallbackEngine;
+            engineSound.reset(soundManager->Create(fallbackEngine, false, 1));
+        }
+        if (!startSound) {
+            startResource = fallbackStart;
+            startSound.reset(soundManager->Create(fallbackStart, false, 1));
+        }
+        if (!hornSound) {
+            hornResource = fallbackHorn;
+            hornSound.reset(soundManager->Create(fallbackHorn, false, 1));
+        }
+        brakeSound.reset(soundManager->Create(brakeResource, false, 1));
+        asphaltLoop.reset(soundManager->Create(asphaltResource, false, 1));
+        gravelLoop.reset(soundManager->Create(gravelResource, false, 1));
+        waterLoop.reset(soundManager->Create(waterResource, false, 1));
+        crashSound.reset(soundManager->Create(crashResource, false, 1));
+        miniCrashSound.reset(soundManager->Create(miniCrashResource, false, 1));
+        bumpSound.reset(soundManager->Create(bumpResource, false, 1));
+        badShiftSound.reset(soundManager->Create(badShiftResource, false, 1));
+        wiperLoop.reset(soundManager->Create(wiperResource, false, 1));
+        if (!wipers) {
+            setVolume(wiperLoop.get(), 0);
+        }
+    }
+    createEffects();
+}
+
+Car::~Car()
+{
+    raceTracer.trace("(-) Car");
+    while (TimedEvent* event = events.next(nullptr)) {
+        events.remove(event);
+        delete event;
+    }
+}
+
+void Car::readVehicleFile(const char* path)
+{
+    ConfigFile file(path, ConfigFile::ReadMode);
+    file.readInt("acceleration", acceleration, 10);
+    file.readInt("deceleration", deceleration, 40);
+    file.readInt("topspeed", maxSpeed, 15000);
+    file.readInt("idlefreq", idleFrequency, 11000);
+    file.readInt("topfreq", topFrequency, 50000);
+    file.readInt("shiftfreq", shiftFrequency, 40000);
+    file.readInt("numberofgears", numberOfGears, 5);
+    file.readInt("steering", steering, 100);
+    file.readInt("steeringfactor", steeringFactor, 40);
+    // Every speed band must be at least one unit wide: the bands divide the
+    // speed in the engine pitch and the gear power.
+    if (numberOfGears < 1 || maxSpeed < numberOfGears + 1) {
+        raceTracer.trace("(!) Car::Car : topspeed %d with %d gears cannot be driven, using 15000 and 5",
+            maxSpeed, numberOfGears);
+        maxSpeed = 15000;
+        numberOfGears = 5;
+    }
+    char engine[vehicleSoundLength + 1];
+    char throttle[vehicleSoundLength + 1];
+    char start[vehicleSoundLength + 1];
+    char horn[vehicleSoundLength + 1];
+    file.readString("enginesound", engine, vehicleSoundLength, "car1");
+    file.readString("throttlesound", throttle, vehicleSoundLength, "");
+    file.readString("startsound", start, vehicleSoundLength, "car1");
+    file.readString("hornsound", horn, vehicleSoundLength, "car1");
+    int hasWipers = 1;
+    file.readInt("haswipers", hasWipers, 1);
+    wipersFromFile = hasWipers != 0;
+
+    engineSound.reset(loadVehicleSound(engine, "engine", false, engineResource));
+    if (throttle[0] != '\0') {
+        throttleSound.reset(loadVehicleSound(throttle, "throttle", true, throttleResource));
+    }
+    startSound.reset(loadVehicleSound(start, "start", false, startResource));
+    hornSound.reset(loadVehicleSound(horn, "horn", false, hornResource));
+}
+
+Sound* Car::loadVehicleSound(const char* value, const char* role, bool throttle, int& resource)
+{
+    resource = 0;
+    const int row = builtInVehicleIndex(value);
+    if (row >= 0) {
+        const BuiltInVehicle& vehicle = builtInVehicles[row];
+        if (std::strcmp(role, "engine") == 0) {
+            resource = vehicle.engineSound;
+        } else if (std::strcmp(role, "start") == 0) {
+            resource = vehicle.startSound;
+        } else if (std::strcmp(role, "horn") == 0) {
+            resource = vehicle.hornSound;
+        } else if (throttle) {
+            resource = vehicle.throttleSound; // only car1 and car2 have one
+        }
+        if (resource == 0 || soundManager == nullptr) {
+            return nullptr;
+        }
+        return soundManager->Create(resource, false, 1);
+    }
+    char path[vehicleSoundLength + 16];
+    std::snprintf(path, sizeof path, "Vehicles/%s", value);
+    raceTracer.trace("Car::Car : loading %s sound '%s'", role, path);
+    if (soundManager == nullptr) {
+        return nullptr;
+    }
+    return soundManager->Create(path, false, 1);
+}
+
+void Car::createEffects()
+{
+    if (!game->inputManager) {
+        return;
+    }
+    Joystick* joystick = game->inputManager->joystick();
+    if (joystick == nullptr || !joystick->hasForceFeedback() || !game->settings.forceFeedback ||
+        !game->settings.useJoystick) {
+        return;
+    }
+    carStartEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/carstart.ffe");
+    crashEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/crash.ffe");
+    springEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/spring.ffe");
+    engineEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/engine.ffe");
+    curbLeftEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/curbleft.ffe");
+    curbRightEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/curbright.ffe");
+    gravelEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/gravel.ffe");
+    bumpLeftEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/bumpleft.ffe");
+    bumpRightEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/bumpright.ffe");
+    gravelEffect->gain(0);
+}
+
+void Car::initialize(int newX, int newDistance)
+{
+    raceTracer.trace("Car::initialize");
+    x = newX;
+    distance = newDistance;
+    speed = 0;
+    frameCount = 0;
+    shiftDirection = 0;
+    throttleVolume = 0.0f;
+    play(springEffect.get());
+}
+
+void Car::finalize()
+{
+    raceTracer.trace("Car::finalize");
+    ::stop(engineSound.get());
+    ::stop(throttleSound.get());
+    ::stop(springEffect.get());
+}
+
+void Car::schedule(int type, float delay)
+{
+    auto* event = new TimedEvent;
+    event->time = game->raceClock + delay;
+    event->type = type;
+    events.add(event);
+}
+
+void Car::start()
+{
+    raceTracer.trace("Car::start");
+    const float startLength = startSound ? startSound->length() : 0.0f;
+    schedule(EngineStart, startLength - 0.1f);
+    speed = 0;
+    shiftDirection = 0;
+    throttleVolume = 0.0f;
+    playOnce(startSound.get());
+    for (Sound* surfaceSound : {asphaltLoop.get(), gravelLoop.get(), waterLoop.get()}) {
+        setFrequency(surfaceSound, 0);
+        setVolume(surfaceSound, 90);
+    }
+    loop(surfaceLoop(surface));
+    state = Starting;
+    if (listener) {
+        listener->onStart();
+    }
+    play(carStartEffect.get());
+    play(gravelEffect.get());
+    play(engineEffect.get());
+}
+
+void Car::crash()
+{
+    raceTracer.trace("Car::crash");
+    speed = 0;
+    throttleVolume = 0.0f;
+    playOnce(crashSound.get());
+    ::stop(engineSound.get());
+    ::stop(throttleSound.get());
+    setPan(engineSound.get(), 0);
+    for (Sound* surfaceSound : {asphaltLoop.get(), gravelLoop.get(), waterLoop.get()}) {
+        ::stop(surfaceSound);
+        setPan(surfaceSound, 0);
+    }
+    ::stop(brakeSound.get());
+    ::stop(wiperLoop.get());
+    ::stop(hornSound.get());
+    gear = 1;
+    shiftDirection = 0;
+    state = Crashed;
+    schedule(Restart, restartDelaySeconds);
+    if (listener) {
+        listener->onCrash();
+    }
+    ::stop(gravelEffect.get());
+    ::stop(engineEffect.get());
+    play(crashEffect.get());
+    ::stop(curbLeftEffect.get());
+    ::stop(curbRightEffect.get());
+}
+
+void Car::miniCrash(int roadCentre)
+{
+    raceTracer.trace("Car::miniCrash");
+    speed /= 4;
+    if (x < roadCentre) {
+        play(bumpLeftEffect.get());
+    } else if (x > roadCentre) {
+        play(bumpRightEffect.get());
+    }
+    x = roadCentre;
+    throttleVolume = 0.0f;
+    playOnce(miniCrashSound.get());
+}
+
+void Car::bump(int dx, int dy, int speedDifference)
+{
+    raceTracer.trace("Car::bump(%d, %d)", dx, dy);
+    if (dy != 0) {
+        speed = addClamped(speed, -speedDifference);
+        distance = addClamped(distance, dy);
+    }
+    if (dx > 0) {
+        x = addClamped(x, 2 * dx);
+        speed -= speed / 5;
+        play(bumpLeftEffect.get());
+    } else if (dx < 0) {
+        x = addClamped(x, 2 * dx);
+        speed -= speed / 5;
+        play(bumpRightEffect.get());
+    }
+    if (speed < 0) {
+        speed = 0;
+    }
+    playOnce(bumpSound.get());
+}
+
+void Car::stop()
+{
+    raceTracer.trace("Car::stop");
+    ::stop(wiperLoop.get());
+    ::stop(brakeSound.get());
+    ::stop(curbLeftEffect.get());
+    ::stop(curbRightEffect.get());
+    state = Stopped;
+}
+
+void Car::quiet()
+{
+    raceTracer.trace("Car::quiet");
+    ::stop(brakeSound.get());
+    ::stop(hornSound.get());
+    setVolume(engineSound.get(), 90);
+    ::stop(throttleSound.get());
+    ::stop(curbLeftEffect.get());
+    ::stop(curbRightEffect.get());
+}
+
+void Car::run(float dt)
+{
+    CarControls controls;
+    if (RaceInput* input = game->raceInput.get()) {
+        controls.steering = input->steering();
+        controls.throttle = input->throttle();
+        controls.brake = input->brake();
+        controls.gearUp = input->gearUp();
+        controls.gearDown = input->gearDown();
+        controls.horn = input->horn();
+    }
+    run(dt, controls);
+}
+
+void Car::run(float dt, const CarControls& controls)
+{
+    const bool hornPressed = controls.horn;
+    if (state == Running && game->raceStarted()) {
+        drive(dt, controls);
+    } else if (state == Stopped) {
+        // Rolling out after the finish line.
+        speed = addClamped(speed, truncateToInt(deceleration * dt * -100.0));
+        if (speed < 0) {
+            speed = 0;
+        }
+        if (frameCount % 10 == 0) {
+            frameCount = 0;
+            updateEngineFrequency();
+            updateSurfaceFrequencies();
+        }
+    }
+    if (hornPressed && state == Running) {
+        loop(hornSound.get());
+    } else {
+        stopIfPlaying(hornSound.get());
+    }
+    runEvents();
+}
+
+void Car::drive(float dt, const CarControls& controls)
+{
+    int steer = controls.steering;
+    const int throttle = controls.throttle;
+    int a = acceleration;
+    int b = deceleration;
+    if (surface == Gravel) {
+        a = a * 2 / 3;
+        b = b * 2 / 3;
+    } else if (surface == Water) {
+        a = a * 3 / 5;
+        b = b * 3 / 5;
+    }
+
+    int power = 100;
+    if (manualTransmission) {
+        if (!controls.gearUp && !controls.gearDown) {
+            shiftReleased = true;
+        }
+        power = gearPower();
+        const int engineFrequency = engineSound ? static_cast<int>(engineSound->getFrequency()) : -1;
+        if (controls.gearDown && gear > 1 && shiftReleased) {
+            shiftReleased = false;
+            shiftDirection = -1;
+            --gear;
+            if (engineFrequency > topFrequency * 3 / 2) {
+                playOnce(badShiftSound.get());
+            }
+            schedule(ShiftDone, shiftGlideSeconds);
+        } else if (controls.gearUp && gear < numberOfGears && shiftReleased) {
+            shiftReleased = false;
+            shiftDirection = 1;
+            ++gear;
+            if (engineFrequency >= 0 && engineFrequency < idleFrequency) {
+                playOnce(badShiftSound.get());
+            }
+            schedule(ShiftDone, shiftGlideSeconds);
+        }
+    }
+
+    if (throttleSound) {
+        if (!engineSound || !engineSound->isPlaying()) {
+            throttleSound->stop();
+        } else if (throttle > 50) {
+            if (!throttleSound->isPlaying()) {
+                throttleSound->setVolume(static_cast<int>(throttleVolume));
+                throttleSound->Play(0, true);
+            } else if (throttleVolume < 80.0f) {
+                throttleVolume = 80.0f;
+            } else {
+                // Rises toward 100; the sound takes it at the next slow update.
+                throttleVolume += (100.0f - throttleVolume) * dt;
+                if (throttleVolume > 100.0f) {
+                    throttleVolume = 100.0f;
+                }
+            }
+        } else {
+            throttleVolume -= 10.0f * dt;
+            const float floor = static_cast<float>(static_cast<int64_t>(speed) * 95 / maxSpeed);
+            if (throttleVolume < floor) {
+                throttleVolume = floor;
+            }
+            throttleSound->setVolume(static_cast<int>(throttleVolume));
+        }
+    }
+
+    const int control = controlValue(throttle, controls.brake);
+    speed = addClamped(speed, speedChange(control, power, a, b, speed, maxSpeed, dt));
+    if (speed > maxSpeed) {
+        speed = maxSpeed;
+    }
+    if (speed < 0) {
+        speed = 0;
+    }
+
+    if (control < -50 && speed > 5000) {
+        switch (surface) {
+        case Asphalt: loop(brakeSound.get()); break;
+        case Gravel: setVolume(gravelLoop.get(), 100); break;
+        case Water: setVolume(waterLoop.get(), 100); break;
+        default: break;
+        }
+        gain(springEffect.get(), static_cast<int>(static_cast<int64_t>(speed) * 5000 / maxSpeed));
+        steer = steer * 2 / 3;
+    } else {
+        setVolume(gravelLoop.get(), 90);
+        ::stop(brakeSound.get());
+    }
+
+    distance = addClamped(distance, truncateToInt(static_cast<double>(speed) * dt));
+    x = addClamped(x, steeringChange(speed, steeringFactor, maxSpeed, steering, steer, dt));
+
+    if (frameCount % 10 == 0) {
+        setFrequency(brakeSound.get(), static_cast<int>(static_cast<int64_t>(speed) * 22050 / maxSpeed + 11025));
+        frameCount = 0;
+        updateEngineFrequency();
+        updateSurfaceFrequencies();
+        const int scaled = static_cast<int>(static_cast<int64_t>(speed) * 10000 / maxSpeed);
+        gain(gravelEffect.get(), surface == Gravel ? scaled : 0);
+        gain(springEffect.get(), speed == 0 ? 10000 : scaled);
+        gain(engineEffect.get(),
+            speed < maxSpeed / 10 ? 10000 - static_cast<int>(static_cast<int64_t>(10) * speed / maxSpeed) : 0);
+    }
+}
+
+int Car::automaticFrequency() const
+{
+    return automaticEngineFrequency(speed, maxSpeed, numberOfGears, idleFrequency, topFrequency, shiftFrequency);
+}
+
+int Car::manualFrequency() const
+{
+    const int band = maxSpeed / numberOfGears;
+    int f;
+    if (gear <= 1) {
+        if (speed < truncateToInt(band * 1.3333334f)) {
+            f = idleFrequency +
+                truncateToInt(speed * 3.0 / (2 * band) * (static_cast<double>(topFrequency) - idleFrequency));
+        } else {
+            f = 2 * topFrequency - idleFrequency;
+        }
+    } else {
+        f = truncateToInt(speed / ((gear - 1 + 0.6666667f) * band) * static_cast<float>(topFrequency));
+        if (f > 2 * topFrequency) {
+            f = 2 * topFrequency;
+        }
+        if (f < idleFrequency / 2) {
+            f = idleFrequency / 2;
+        }
+    }
+    return f;
+}
+
+int Car::gearPower() const
+{
+    constexpr float pi = 3.14159265358979f;
+    const int band = maxSpeed / numberOfGears;
+    // 150 at the gear's ideal speed, 50 a band away, never below 5.
+    const int ideal = truncateToInt((gear - 0.82f) * band);
+    const float r = static_cast<float>(speed - ideal) / static_cast<float>(band);
+    int power;
+    if (std::fabs(r) < 1.9f) {
+        power = truncateToInt((std::cos(pi * r / 2.0f) + 0.5f) * 100.0f);
+    } else {
+        power = truncateToInt((std::cos(0.95f * pi) + 0.5f) * 100.0f);
+    }
+    return power < 5 ? 5 : power;
+}
+
+void Car::updateEngineFrequency()
+{
+    int f;
+    if (!manualTransmission) {
+        f = automaticFrequency();
+    } else {
+        f = manualFrequency();
+        if (shiftDirection != 0) {
+            // Glides the pitch for 0.2 s after a shift.
+            f = static_cast<int>((static_cast<int64_t>(f) + 2 * static_cast<int64_t>(lastManualFrequency)) / 3);
+        }
+        lastManualFrequency = f;
+    }
+    setFrequency(engineSound.get(), f);
+    if (throttleSound) {
+        throttleSound->setVolume(static_cast<int>(throttleVolume));
+        setFrequency(throttleSound.get(), f);
+    }
+}
+
+void Car::updateSurfaceFrequencies()
+{
+    // Hz: the loops drone at the sound's lowest pitch, 100 Hz, when standing.
+    setFrequency(asphaltLoop.get(), truncateToInt(10.0 * speed));
+    setFrequency(gravelLoop.get(), truncateToInt(5.0 * speed));
+    setFrequency(waterLoop.get(), truncateToInt(5.0 * speed));
+}
+
+Sound* Car::surfaceLoop(int which) const
+{
+    switch (which) {
+    case Asphalt: return asphaltLoop.get();
+    case Gravel: return gravelLoop.get();
+    case Water: return waterLoop.get();
+    default: return nullptr;
+    }
+}
+
+void Car::evaluate(const RoadInfo& road)
+{
+    if (state == Running && frameCount % 10 == 0) {
+        const float rel = relativePosition(x, road.left, road.right);
+        const int pan = panForPosition(rel);
+        setPan(engineSound.get(), pan);
+        setPan(throttleSound.get(), pan);
+        setPan(asphaltLoop.get(), pan);
+        setPan(gravelLoop.get(), pan);
+        setPan(waterLoop.get(), pan);
+        const bool fastEnough = speed > maxSpeed / 10;
+        if (rel < 0.05f && fastEnough) {
+            play(curbLeftEffect.get());
+        } else {
+            ::stop(curbLeftEffect.get());
+        }
+        if (rel > 0.95f && fastEnough) {
+            play(curbRightEffect.get());
+        } else {
+            ::stop(curbRightEffect.get());
+        }
+        if (rel < 0.0f || rel > 1.0f) {
+            if (speed < maxSpeed / 2) {
+                miniCrash(static_cast<int>((static_cast<int64_t>(road.left) + road.right) / 2));
+            } else {
+                crash();
+            }
+        }
+    } else if (state == Crashed) {
+        x = static_cast<int>((static_cast<int64_t>(road.left) + road.right) / 2);
+    }
+    if (road.surface != surface) {
+        ::stop(surfaceLoop(surface));
+        loop(surfaceLoop(road.surface));
+        surface = road.surface;
+    }
+    ++frameCount;
+}
+
+void Car::runEvents()
+{
+    TimedEvent* event = events.next(nullptr);
+    while (event != nullptr) {
+        if (!(event->time < game->raceClock)) {
+            event = events.next(event);
+            continue;
+        }
+        const int type = event->type;
+        events.remove(event);
+        delete event;
+        switch (type) {
+        case EngineStart:
+            setFrequency(engineSound.get(), idleFrequency);
+            setFrequency(throttleSound.get(), idleFrequency);
+            if (engineSound) {
+                engineSound->Play(0, true);
+            }
+            if (track && track->wetWeather == 1 && wiperLoop) {
+                wiperLoop->Play(0, true);
+            }
+            state = Running;
+            break;
+        case Restart:
+            start();
+            break;
+        case ShiftDone:
+            shiftDirection = 0;
+            break;
+        default:
+            break;
+        }
+        event = events.next(nullptr);
+    }
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "RaceFixture.h"
+#include "audio/Sound.h"
+#include "audio/SoundManager.h"
+#include "race/Car.h"
+#include "race/Track.h"
+
+namespace {
+
+class CarTest : public RaceFixture {
+protected:
+    // Puts the car on the road, running, as after its engine started.
+    void running(Car& car, int speed)
+    {
+        car.initialize(0, 10000);
+        car.state = Running;
+        car.speed = speed;
+    }
+
+    // Runs n frames of 10 ms with the same controls, the road under the car
+    // evaluated after each as the level does.
+    void drive(Car& car, Track& track, const CarControls& controls, int frames)
+    {
+        for (int i = 0; i < frames; ++i) {
+            tick(0.01f);
+            car.run(0.01f, controls);
+            car.evaluate(track.roadAt(static_cast<uint32_t>(car.distance)));
+        }
+    }
+};
+
+TEST_F(CarTest, AutomaticEngineFrequencyOfCar1)
+{
+    Car car(game, "car1", nullptr);
+    // car1 cuts its 17000 into six bands of 2833.
+    const struct {
+        int speed;
+        int frequency;
+    } cases[] = {
+        {0, 22050},    // idle
+        {1000, 27865}, // rising through the first two bands
+        {5700, 50027}, // just after the shift into the third band
+        {5866, 28047}, // past the 7% drop
+        {8400, 53986}, // near the end of the band
+    };
+    for (const auto& c : cases) {
+        car.speed = c.speed;
+        EXPECT_EQ(car.automaticFrequency(), c.frequency) << "speed " << c.speed;
+    }
+}
+
+TEST_F(CarTest, ManualTransmissionInTheWrongGear)
+{
+    Track track("belgium", game);
+    ASSERT_EQ(track.initialize(), 0);
+    Car car(game, "car1", &track);
+    car.manualTransmission = true;
+    running(car, 1000);
+    car.gear = 5;
+    EXPECT_EQ(car.gearPower(), 5);
+    EXPECT_EQ(car.manualFrequency(), 11025); // idleFrequency / 2
+    car.gear = 1;
+    EXPECT_GT(car.gearPower(), 100);
+
+    // A second at full throttle: first gear pulls away, fifth barely moves.
+    CarControls throttle;
+    throttle.throttle = 100;
+    car.gear = 5;
+    drive(car, track, throttle, 100);
+    EXPECT_LT(car.speed, 1100);
+    car.speed = 1000;
+    car.gear = 1;
+    drive(car, track, throttle, 100);
+    EXPECT_GT(car.speed, 2500);
+}
+
+TEST_F(CarTest, OneShiftPerPress)
+{
+    Track track("belgium", game);
+    ASSERT_EQ(track.initialize(), 0);
+    Car car(game, "car1", &track);
+    car.manualTransmission = true;
+    running(car, 0);
+    CarControls up;
+    up.gearUp = true;
+    drive(car, track, up, 30);
+    EXPECT_EQ(car.gear, 2) << "a held button shifts once";
+    EXPECT_EQ(car.shiftDirection, 0) << "the glide ends 0.2 s after the shift";
+    CarControls upAndDown = up;
+    upAndDown.gearDown = true;
+    drive(car, track, upAndDown, 5);
+    EXPECT_EQ(car.gear, 2) << "both buttons down is no release";
+    drive(car, track, CarControls{}, 1);
+    drive(car, track, up, 5);
+    EXPECT_EQ(car.gear, 3);
+    EXPECT_EQ(car.shiftDirection, 1);
+    drive(car, track, CarControls{}, 1);
+    CarControls down;
+    down.gearDown = true;
+    drive(car, track, down, 5);
+    EXPECT_EQ(car.gear, 2);
+    EXPECT_EQ(car.shiftDirection, -1);
+}
+
+TEST_F(CarTest, LeavingTheRoad)
+{
+    Track track("belgium", game);
+    ASSERT_EQ(track.initialize(), 0);
+    RoadInfo road = track.roadAt(10000);
+    const int centre = (road.left + road.right) / 2;
+
+    // Below half the top speed: a mini crash, a quarter of the speed, back
+    // in the middle of the road, still running.
+    Car slow(game, "car1", &track);
+    running(slow, 8499);
+    slow.x = road.right + 1;
+    slow.evaluate(road);
+    EXPECT_EQ(slow.state, Running);
+    EXPECT_EQ(slow.speed, 8499 / 4);
+    EXPECT_EQ(slow.x, centre);
+
+    // At half the top speed or more: a crash, and a restart 5 s later.
+    Car fast(game, "car1", &track);
+    running(fast, 8500);
+    fast.x = road.left - 1;
+    fast.evaluate(road);
+    EXPECT_EQ(fast.state, Crashed);
+    EXPECT_EQ(fast.speed, 0);
+    const float crashedAt = game.raceClock;
+    while (game.raceClock < crashedAt + 4.95f) {
+        tick(0.01f);
+        fast.run(0.01f, CarControls{});
+        fast.evaluate(road);
+        ASSERT_EQ(fast.state, Crashed) << "at " << game.raceClock - crashedAt << " s";
+    }
+    EXPECT_EQ(fast.x, centre) << "waits in the middle of the road";
+    for (int i = 0; i < 10; ++i) {
+        tick(0.01f);
+        fast.run(0.01f, CarControls{});
+    }
+    EXPECT_NE(fast.state, Crashed);
+}
+
+TEST_F(CarTest, ThrottleBeatsAnEqualBrake)
+{
+    Track track("belgium", game);
+    ASSERT_EQ(track.initialize(), 0);
+    Car car(game, "car1", &track);
+    running(car, 5000);
+    CarControls both;
+    both.throttle = 60;
+    both.brake = -60;
+    drive(car, track, both, 10);
+    EXPECT_GT(car.speed, 5000);
+    both.brake = -61;
+    const int before = car.speed;
+    drive(car, track, both, 10);
+    EXPECT_LT(car.speed, before);
+}
+
+TEST_F(CarTest, VehicleFileWithBuiltInSounds)
+{
+    writeFile("test.vhc", "throttlesound=car3\nenginesound=cycle2\ntopspeed=21000\n");
+    Car car(game, "test.vhc", nullptr);
+    EXPECT_EQ(car.vehicleIndex, 0);
+    EXPECT_EQ(car.throttleResource, 0) << "car3 has no throttle sound";
+    EXPECT_EQ(car.throttleSound, nullptr);
+    EXPECT_EQ(car.engineResource, 138);
+    EXPECT_EQ(car.startResource, 141); // "car1", the default
+    EXPECT_EQ(car.maxSpeed, 21000);
+    EXPECT_EQ(car.acceleration, 10);
+    EXPECT_EQ(car.numberOfGears, 5);
+}
+
+TEST_F(CarTest, UnusableVehicleFileValues)
+{
+    // Zero gears or a top speed below the gear count would divide by zero in
+    // the engine pitch; such a file drives with the default 15000 and 5.
+    writeFile("test.vhc", "topspeed=0\nnumberofgears=0\n");
+    Car car(game, "test.vhc", nullptr);
+    EXPECT_EQ(car.maxSpeed, 15000);
+    EXPECT_EQ(car.numberOfGears, 5);
+    Car missing(game, "Vehicles/none.vhc", nullptr);
+    EXPECT_EQ(missing.maxSpeed, 15000);
+    EXPECT_EQ(missing.engineResource, 144);
+}
+
+class CarSoundTest : public CarTest {
+protected:
+    CarSoundTest() { game.soundManager = std::make_unique<SoundManager>(nullptr, 1, 22050, 16); }
+};
+
+TEST_F(CarSoundTest, TyreSquealUnderHardBraking)
+{
+    Track track("belgium", game);
+    ASSERT_EQ(track.initialize(), 0);
+    Car car(game, "car1", &track);
+    if (!car.brakeSound) {
+        GTEST_SKIP() << "no sound device";
+    }
+    running(car, 12000);
+    CarControls brake;
+    brake.brake = -100;
+    drive(car, track, brake, 1);
+    EXPECT_TRUE(car.brakeSound->isPlaying());
+    drive(car, track, CarControls{}, 1);
+    EXPECT_FALSE(car.brakeSound->isPlaying()) << "stops as soon as the brake is released";
+
+    // A brake of -50 is not hard braking, nor is any brake at 5000 or below.
+    brake.brake = -50;
+    drive(car, track, brake, 1);
+    EXPECT_FALSE(car.brakeSound->isPlaying());
+    car.speed = 5000;
+    brake.brake = -100;
+    drive(car, track, brake, 1);
+    EXPECT_FALSE(car.brakeSound->isPlaying());
+}
+
+} // namespace
