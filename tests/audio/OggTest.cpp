@@ -1,0 +1,91 @@
+#include <cstdlib>
+
+#include "AudioTestSupport.h"
+
+using namespace audiotest;
+
+namespace {
+
+// Ogg Vorbis files are made for each test by the encoder from WAVE files of
+// a sine tone written here.
+class OggTest : public LoopbackTest {
+protected:
+    void SetUp() override {
+        LoopbackTest::SetUp();
+        if (std::system("oggenc --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "oggenc is not installed";
+    }
+
+    // A 1 kHz tone at half of full scale, encoded to name.
+    void encode(const std::string& name, uint16_t channels, uint32_t rate, int frames) {
+        std::vector<int16_t> samples;
+        for (int i = 0; i < frames; ++i) {
+            const auto value = int16_t(16384 * std::sin(2.0 * M_PI * 1000.0 * i / rate));
+            for (int c = 0; c < channels; ++c) samples.push_back(value);
+        }
+        writeFile("tone.wav", wave16(channels, rate, samples));
+        const std::string command = "oggenc -Q --serial 1 -o '" + name + "' tone.wav";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+};
+
+// 16-bit samples: 2 bytes for each channel of each frame, and the length of
+// the stream in seconds.
+TEST_F(OggTest, DecodesTheWholeStreamInto16BitSamples) {
+    struct Case {
+        uint16_t channels;
+        uint32_t rate;
+        int frames;
+    };
+    const Case cases[] = {{2, 44100, 22050}, {1, 22050, 33075}};
+    for (const Case& c : cases) {
+        encode("tone.ogg", c.channels, c.rate, c.frames);
+        std::unique_ptr<Sound> sound(manager->CreateOgg("tone.ogg", false, 1));
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->getByteLength(), uint32_t(c.frames) * c.channels * 2);
+        EXPECT_FLOAT_EQ(sound->length(), float(c.frames) / c.rate);
+        EXPECT_EQ(sound->getFrequency(), c.rate);
+    }
+
+    // The tone plays at its level: a sine of amplitude 0.5 has an RMS of 0.354.
+    encode("tone.ogg", 1, 44100, 44100);
+    std::unique_ptr<Sound> sound(manager->CreateOgg("tone.ogg", false, 1));
+    ASSERT_NE(sound, nullptr);
+    sound->Play(0, false);
+    const Frames out = render(*manager, 44100);
+    EXPECT_NEAR(out.rms(0, 4410, 39690), 0.5 / std::sqrt(2.0), 0.01);
+}
+
+// Decoding stops at the first gap in a damaged stream; the rest is silence
+// and the sound keeps the stream's full length. The stream is long enough
+// (10 s) for the decoder to open it past a damaged page in its middle.
+TEST_F(OggTest, ADamagedStreamEndsInSilence) {
+    const int frames = 441000;
+    encode("tone.ogg", 1, 44100, frames);
+    std::string bytes = readFile("tone.ogg");
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i) bytes[i] = char(bytes[i] ^ 0x5A);
+    writeFile("damaged.ogg", bytes);
+
+    trace.fresh();
+    std::unique_ptr<Sound> sound(manager->CreateOgg("damaged.ogg", false, 1));
+    ASSERT_NE(sound, nullptr) << trace.text();
+    EXPECT_EQ(sound->getByteLength(), uint32_t(frames) * 2);
+    EXPECT_EQ(trace.fresh(), "[DX] (+) Sound\n");
+    sound->Play(0, false);
+    const Frames out = render(*manager, frames);
+    EXPECT_GT(out.rms(0, 4410, 44100), 0.3);
+    EXPECT_EQ(out.peak(frames / 2, frames), 0.0);
+}
+
+TEST_F(OggTest, FilesThatAreNoOggVorbisCreateNothing) {
+    writeFile("text.ogg", "This is not a stream of any kind.\n");
+    writeFile("empty.ogg", "");
+    trace.fresh();
+    EXPECT_EQ(manager->CreateOgg("missing.ogg", false, 1), nullptr);
+    EXPECT_EQ(manager->CreateOgg("text.ogg", false, 1), nullptr);
+    EXPECT_EQ(manager->CreateOgg("empty.ogg", false, 1), nullptr);
+    EXPECT_EQ(trace.fresh(), "[DX] (!) SoundManager::Create : could not locate missing.ogg\n"
+                             "[DX] (!) SoundManager::Create : text.ogg is not an Ogg Vorbis stream.\n"
+                             "[DX] (!) SoundManager::Create : empty.ogg is not an Ogg Vorbis stream.\n");
+}
+
+} // namespace
