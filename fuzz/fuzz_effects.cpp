@@ -1,0 +1,100 @@
+// Arbitrary bytes as a force-feedback effect file, and as an input script:
+// every read must end and stay inside its buffers, every effect read must
+// carry a known type and values in SDL's ranges, and loading the file on a
+// stand-in device must create, play, scale and release the effects cleanly.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "input/EffectFile.h"
+#include "input/ForceFeedbackEffect.h"
+#include "input/HapticDevice.h"
+#include "input/InputScript.h"
+#include "input/Joystick.h"
+
+namespace {
+
+const std::string& scratchPath() {
+    static const std::string path = "/tmp/drivane-fuzz-effects-" + std::to_string(getpid()) + ".ffe";
+    return path;
+}
+
+void writeBytes(const uint8_t* data, size_t size) {
+    std::FILE* file = std::fopen(scratchPath().c_str(), "wb");
+    if (file == nullptr) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+    std::fclose(file);
+}
+
+// Accepts every effect, refuses the odd creations, so that both paths run.
+class StandInDevice : public HapticDevice {
+public:
+    unsigned supported() const override { return features; }
+    int createEffect(SDL_HapticEffect& effect) override {
+        if (++creations % 3 == 2) return -1;
+        effects[nextId] = effect;
+        return nextId++;
+    }
+    int updateEffect(int id, SDL_HapticEffect& effect) override {
+        if (!effects.count(id)) std::abort();
+        effects[id] = effect;
+        return 0;
+    }
+    int runEffect(int id, uint32_t) override { return effects.count(id) ? 0 : (std::abort(), -1); }
+    int stopEffect(int id) override { return effects.count(id) ? 0 : (std::abort(), -1); }
+    void destroyEffect(int id) override {
+        if (effects.erase(id) != 1) std::abort();
+    }
+    int setAutocenter(int) override { return 0; }
+
+    unsigned features = ~0u;
+    int creations = 0;
+    int nextId = 0;
+    std::map<int, SDL_HapticEffect> effects;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    writeBytes(data, size);
+    const char* path = scratchPath().c_str();
+
+    std::vector<FileEffect> effects;
+    int error = readEffectFile(path, effects);
+    if (error != 0 && !effects.empty()) std::abort();
+    if (effects.size() > static_cast<size_t>(maxFileEffects)) std::abort();
+    for (const FileEffect& effect : effects) {
+        if (!effect.valid) continue;
+        if (effect.effect.type == 0 || effect.effect.type > SDL_HAPTIC_LEFTRIGHT * 1024) std::abort();
+        if (effect.effect.type != SDL_HAPTIC_LEFTRIGHT && effect.effect.constant.direction.dir[0] > 35999)
+            std::abort();
+    }
+
+    // Once on a device that plays everything, once on one that only rumbles.
+    for (unsigned features : {~0u, static_cast<unsigned>(SDL_HAPTIC_LEFTRIGHT)}) {
+        auto device = std::make_unique<StandInDevice>();
+        device->features = features;
+        StandInDevice* standIn = device.get();
+        Joystick joystick(nullptr, std::move(device));
+        {
+            ForceFeedbackEffect effect(joystick, path);
+            if (effect.effectCount() > static_cast<int>(effects.size())) std::abort();
+            effect.play();
+            effect.gain(size % 2 ? 20000 : 3000);
+            effect.stop();
+        }
+        if (!standIn->effects.empty()) std::abort();
+    }
+
+    InputScript script;
+    if (script.parse(reinterpret_cast<const char*>(data), size)) {
+        uint8_t keys[256] = {};
+        for (int frame = 0; frame < 64; ++frame) script.nextFrame(keys);
+    }
+    return 0;
+}
