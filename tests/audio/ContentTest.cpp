@@ -1,10 +1,12 @@
-// Checks the shipped sound content: the built-in WAVE resources have the
-// format of their table row, do not clip, and loop without a seam; every
-// spoken prompt of tools/prompts.tsv exists in English and German, decodes to
+// Checks the shipped sound content: the built-in WAVE resources, read as the
+// game reads them, have the format of their table row, do not clip, and loop
+// without a seam; every spoken prompt of tools/prompts.tsv exists in English and German, decodes to
 // audible, unclipped sound, and speech is levelled to one loudness.
 #include <gtest/gtest.h>
 
 #include <vorbis/vorbisfile.h>
+
+#include "audio/WaveFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -47,64 +48,30 @@ const ResourceRow resourceRows[] = {
     {176, 1, 22050, 16, 2.84, true},
 };
 
-std::vector<uint8_t> readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
-}
-uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
-
 struct Wave {
-    int formatTag = 0, channels = 0, rate = 0, bits = 0, blockAlign = 0;
-    uint32_t averageBytes = 0;
-    // Samples per channel, scaled to the format's integer range (8-bit kept unsigned).
+    WaveFormat format;
+    // Samples per channel, as stored (8-bit data kept unsigned).
     std::vector<std::vector<int>> samples;
 };
 
-// A small RIFF walker of its own, so that the content is checked independently
-// of the game's reader: sizes are checked before every read.
-bool parseWave(const std::vector<uint8_t>& bytes, Wave& wave, std::string& error) {
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(&bytes[8], "WAVE", 4) != 0) {
-        error = "not RIFF WAVE";
-        return false;
-    }
-    const uint8_t* data = nullptr;
-    size_t dataSize = 0;
-    bool haveFormat = false;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        uint32_t size = le32(bytes, at + 4);
-        if (size > bytes.size() - at - 8) {
-            error = "chunk runs past the end of the file";
-            return false;
-        }
-        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && size >= 16) {
-            wave.formatTag = le16(bytes, at + 8);
-            wave.channels = le16(bytes, at + 10);
-            wave.rate = int(le32(bytes, at + 12));
-            wave.averageBytes = le32(bytes, at + 16);
-            wave.blockAlign = le16(bytes, at + 20);
-            wave.bits = le16(bytes, at + 22);
-            haveFormat = true;
-        } else if (std::memcmp(&bytes[at], "data", 4) == 0) {
-            data = &bytes[at + 8];
-            dataSize = size;
-        }
-        at += 8 + size + (size & 1);
-    }
-    if (!haveFormat || data == nullptr || wave.channels < 1 || (wave.bits != 8 && wave.bits != 16)) {
-        error = "no usable fmt or data chunk";
-        return false;
-    }
-    size_t bytesPerSample = size_t(wave.bits / 8);
-    size_t frames = dataSize / (bytesPerSample * size_t(wave.channels));
-    wave.samples.assign(size_t(wave.channels), std::vector<int>(frames));
+// Loads a built-in sound the way the game does, by its resource name "#<id>".
+bool loadResource(int id, Wave& wave) {
+    WaveFile file;
+    std::string name = "#" + std::to_string(id);
+    if (file.open(name.c_str(), nullptr, WaveFile::readMode) != 0 || file.getFormat() == nullptr) return false;
+    wave.format = *file.getFormat();
+    std::vector<uint8_t> bytes(file.getDataSize());
+    uint32_t got = 0;
+    if (file.read(bytes.data(), uint32_t(bytes.size()), &got) != 0 || got != bytes.size()) return false;
+    int channels = wave.format.channels;
+    int width = wave.format.bitsPerSample / 8;
+    if (channels < 1 || (width != 1 && width != 2)) return false;
+    size_t frames = bytes.size() / size_t(channels * width);
+    wave.samples.assign(size_t(channels), std::vector<int>(frames));
     for (size_t f = 0; f < frames; ++f) {
-        for (int c = 0; c < wave.channels; ++c) {
-            const uint8_t* p = data + (f * size_t(wave.channels) + size_t(c)) * bytesPerSample;
-            wave.samples[size_t(c)][f] = wave.bits == 8 ? int(p[0]) : int(int16_t(uint16_t(p[0] | p[1] << 8)));
+        for (int c = 0; c < channels; ++c) {
+            const uint8_t* p = &bytes[(f * size_t(channels) + size_t(c)) * size_t(width)];
+            wave.samples[size_t(c)][f] = width == 1 ? int(p[0]) : int(int16_t(uint16_t(p[0] | p[1] << 8)));
         }
     }
     return true;
@@ -199,17 +166,14 @@ double gatedRmsDb(const Decoded& sound) {
 TEST(SoundContent, BuiltInResourcesHaveTheirFormatAndDoNotClip) {
     for (const ResourceRow& row : resourceRows) {
         SCOPED_TRACE("resource " + std::to_string(row.id));
-        fs::path path = fs::path(DRIVANE_SOURCE_DIR) / "resources" / "sounds" / (std::to_string(row.id) + ".wav");
-        ASSERT_TRUE(fs::exists(path)) << path;
         Wave wave;
-        std::string error;
-        ASSERT_TRUE(parseWave(readBytes(path), wave, error)) << error;
-        EXPECT_EQ(wave.formatTag, 1);
-        EXPECT_EQ(wave.channels, row.channels);
-        EXPECT_EQ(wave.rate, row.rate);
-        EXPECT_EQ(wave.bits, row.bits);
-        EXPECT_EQ(wave.blockAlign, row.channels * row.bits / 8);
-        EXPECT_EQ(wave.averageBytes, uint32_t(wave.blockAlign * row.rate));
+        ASSERT_TRUE(loadResource(row.id, wave));
+        EXPECT_EQ(wave.format.formatTag, WaveFormat::pcmTag);
+        EXPECT_EQ(wave.format.channels, row.channels);
+        EXPECT_EQ(wave.format.samplesPerSecond, uint32_t(row.rate));
+        EXPECT_EQ(wave.format.bitsPerSample, row.bits);
+        EXPECT_EQ(wave.format.blockAlign, row.channels * row.bits / 8);
+        EXPECT_EQ(wave.format.averageBytesPerSecond, uint32_t(wave.format.blockAlign * row.rate));
         double seconds = double(wave.samples[0].size()) / row.rate;
         // Roughly the row's length: within a tenth, or 20 ms for the shortest.
         EXPECT_NEAR(seconds, row.seconds, std::max(0.02, row.seconds * 0.1));
@@ -236,11 +200,7 @@ TEST(SoundContent, LoopsAreSeamless) {
         if (!row.loops) continue;
         SCOPED_TRACE("resource " + std::to_string(row.id));
         Wave wave;
-        std::string error;
-        ASSERT_TRUE(parseWave(readBytes(fs::path(DRIVANE_SOURCE_DIR) / "resources" / "sounds" /
-                                        (std::to_string(row.id) + ".wav")),
-                              wave, error))
-            << error;
+        ASSERT_TRUE(loadResource(row.id, wave));
         for (const std::vector<int>& channel : wave.samples) {
             Steps s = steps(channel);
             EXPECT_LE(s.seam, s.inside) << "the loop point jumps further than any step inside the loop";
