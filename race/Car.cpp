@@ -197,7 +197,7 @@ void Car::readVehicleFile(const char* path)
     file.readInt("steeringfactor", steeringFactor, 40);
     // Every speed band must be at least one unit wide: the bands divide the
     // speed in the engine pitch and the gear power.
-    if (numberOfGears < 1 || maxSpeed < numberOfGears + 1) {
+    if (numberOfGears < 1 || maxSpeed < static_cast<int64_t>(numberOfGears) + 1) {
         raceTracer.trace("(!) Car::Car : topspeed %d with %d gears cannot be driven, using 15000 and 5",
             maxSpeed, numberOfGears);
         maxSpeed = 15000;
@@ -458,11 +458,11 @@ void Car::drive(float dt, const CarControls& controls)
     int a = acceleration;
     int b = deceleration;
     if (surface == Gravel) {
-        a = a * 2 / 3;
-        b = b * 2 / 3;
+        a = scaleBy(a, 2, 3);
+        b = scaleBy(b, 2, 3);
     } else if (surface == Water) {
-        a = a * 3 / 5;
-        b = b * 3 / 5;
+        a = scaleBy(a, 3, 5);
+        b = scaleBy(b, 3, 5);
     }
 
     int power = 100;
@@ -476,7 +476,7 @@ void Car::drive(float dt, const CarControls& controls)
             shiftReleased = false;
             shiftDirection = -1;
             --gear;
-            if (engineFrequency > topFrequency * 3 / 2) {
+            if (engineFrequency > static_cast<int64_t>(topFrequency) * 3 / 2) {
                 playOnce(badShiftSound.get());
             }
             schedule(ShiftDone, shiftGlideSeconds);
@@ -564,24 +564,25 @@ int Car::automaticFrequency() const
 int Car::manualFrequency() const
 {
     const int band = maxSpeed / numberOfGears;
-    int f;
+    const int64_t top = topFrequency;
+    int64_t f;
     if (gear <= 1) {
         if (speed < truncateToInt(band * 1.3333334f)) {
-            f = idleFrequency +
+            f = static_cast<int64_t>(idleFrequency) +
                 truncateToInt(speed * 3.0 / (2 * band) * (static_cast<double>(topFrequency) - idleFrequency));
         } else {
-            f = 2 * topFrequency - idleFrequency;
+            f = 2 * top - idleFrequency;
         }
     } else {
         f = truncateToInt(speed / ((gear - 1 + 0.6666667f) * band) * static_cast<float>(topFrequency));
-        if (f > 2 * topFrequency) {
-            f = 2 * topFrequency;
+        if (f > 2 * top) {
+            f = 2 * top;
         }
         if (f < idleFrequency / 2) {
             f = idleFrequency / 2;
         }
     }
-    return f;
+    return truncateToInt(static_cast<double>(f));
 }
 
 int Car::gearPower() const

@@ -264,11 +264,11 @@ void ComputerPlayer::run(float dt, int px, int pd)
         int a = acceleration;
         int b = deceleration;
         if (surface == Gravel) {
-            a = a * 2 / 3;
-            b = b * 2 / 3;
+            a = scaleBy(a, 2, 3);
+            b = scaleBy(b, 2, 3);
         } else if (surface == Water) {
-            a = a * 3 / 5;
-            b = b * 3 / 5;
+            a = scaleBy(a, 3, 5);
+            b = scaleBy(b, 3, 5);
         }
         const int control = controlValue(decision.throttle, decision.brake);
         speed = addClamped(speed, speedChange(control, 100, a, b, speed, maxSpeed, dt));

@@ -75,23 +75,25 @@ int steeringChange(int speed, int steeringFactor, int maxSpeed, int steering, in
 int automaticEngineFrequency(int speed, int maxSpeed, int numberOfGears, int idleFrequency, int topFrequency,
     int shiftFrequency)
 {
-    const int band = maxSpeed / (numberOfGears + 1);
+    const int band = static_cast<int>(maxSpeed / (static_cast<int64_t>(numberOfGears) + 1));
     if (band <= 0) {
         return idleFrequency;
     }
     const int n = speed / band;
+    // Frequency spans in 64 bits: a vehicle file may give any two values.
+    const float idleToTop = static_cast<float>(static_cast<int64_t>(topFrequency) - idleFrequency);
+    const float shiftToTop = static_cast<float>(static_cast<int64_t>(topFrequency) - shiftFrequency);
     if (n < 2) {
-        return idleFrequency +
-            truncateToInt(static_cast<float>(speed) / static_cast<float>(2 * band) *
-                static_cast<float>(topFrequency - idleFrequency));
+        return addClamped(idleFrequency,
+            truncateToInt(static_cast<float>(speed) / static_cast<float>(2 * band) * idleToTop));
     }
     const float r = static_cast<float>(speed - n * band) / static_cast<float>(band);
     if (r < 0.07f) {
         // The first 7% of a band: the pitch falls quickly from the top
         // frequency to the shift frequency (1 / 0.07 = 14.285714).
-        return truncateToInt(shiftFrequency + (topFrequency - shiftFrequency) * (0.07f - r) * 14.285714f);
+        return truncateToInt(static_cast<float>(shiftFrequency) + shiftToTop * (0.07f - r) * 14.285714f);
     }
-    return truncateToInt(shiftFrequency + (topFrequency - shiftFrequency) * r);
+    return truncateToInt(static_cast<float>(shiftFrequency) + shiftToTop * r);
 }
 
 float relativePosition(int x, int left, int right)
@@ -117,4 +119,9 @@ int addClamped(int a, int b)
         return INT_MIN;
     }
     return static_cast<int>(sum);
+}
+
+int scaleBy(int value, int numerator, int denominator)
+{
+    return static_cast<int>(static_cast<int64_t>(value) * numerator / denominator);
 }

@@ -61,3 +61,7 @@ int panForPosition(float rel);
 
 // a + b, held inside the int range.
 int addClamped(int a, int b);
+
+// value x numerator / denominator in integers, truncating (the surface
+// factors: gravel 2/3, water 3/5).
+int scaleBy(int value, int numerator, int denominator);
