@@ -21,7 +21,7 @@ import wave
 import zlib
 
 RATE = 22050
-TARGET_RMS_DB = -17.0    # gated RMS of speech, dB relative to full scale
+TARGET_RMS_DB = -16.0    # gated RMS of speech, dB relative to full scale
 CEILING = 10 ** (-3.0 / 20)  # peak ceiling before encoding: Vorbis overshoots a little
 LEAD_SECONDS = 0.015
 TAIL_SECONDS = 0.04

@@ -16,13 +16,14 @@ from . import dsp
 class EngineVoice:
     def __init__(self, cylinders, offsets, amplitudes, pulse_ms, body_hz, resonances,
                  noise_gain, noise_hz, noise_q, noise_ms, jitter=0.08, timing=0.004,
-                 knock_gain=0.0, knock_hz=2500.0, whine=(), body_gain=0.6):
+                 knock_gain=0.0, knock_hz=2500.0, whine=(), body_gain=0.6, muffler_hz=2400.0):
         self.cylinders = cylinders
         self.offsets = offsets          # firing points as fractions of one engine cycle
         self.amplitudes = amplitudes    # pulse strength per cylinder (uneven banks, twins)
         self.pulse_ms = pulse_ms        # time constant of one exhaust pulse
         self.body_hz = body_hz          # low-pass of the direct pulse path
         self.body_gain = body_gain
+        self.muffler_hz = muffler_hz    # final low-pass
         self.resonances = resonances    # exhaust resonances: (Hz, Q, gain)
         self.noise_gain = noise_gain
         self.noise_hz = noise_hz
@@ -96,7 +97,7 @@ def render_engine(rate, n, events, voice, rng, loop):
         out = [a + voice.knock_gain * b for a, b in zip(out, clatter)]
     # Pulses are one-sided: remove the constant part and the sub-audible rumble;
     # the muffler takes the edge off what the game pitches up several times.
-    return dsp.chain(out, [dsp.highpass(rate, 18.0), dsp.lowpass(rate, 2400.0, 0.6)], loop)
+    return dsp.chain(out, [dsp.highpass(rate, 18.0), dsp.lowpass(rate, voice.muffler_hz, 0.6)], loop)
 
 
 def engine_loop(rate, n, cycles, voice, rng, whine_gain=1.0):
@@ -123,9 +124,11 @@ VOICES = {
     "car2": EngineVoice(6, even_firing(6), [1.0, 0.95, 0.9, 1.0, 0.92, 0.97], 0.5, 350.0,
                         [(140.0, 2.0, 0.7), (400.0, 3.0, 0.9), (1100.0, 3.5, 0.6), (2600.0, 3.0, 0.25)],
                         0.3, 1000.0, 0.8, 4.0, whine=((36, 0.008),)),
-    "car3": EngineVoice(4, even_firing(4), [1.0, 0.9, 0.95, 0.88], 0.45, 600.0,
-                        [(240.0, 2.0, 0.8), (620.0, 3.0, 0.7), (1500.0, 3.0, 0.4)],
-                        0.35, 1100.0, 0.8, 3.0, jitter=0.1, knock_gain=1.0, knock_hz=2600.0),
+    # car3 is heard at a quarter of its recorded rate at idle, so its sample
+    # is bright: idle brings it down to a muffled diesel clatter.
+    "car3": EngineVoice(4, even_firing(4), [1.0, 0.9, 0.95, 0.88], 0.3, 500.0,
+                        [(300.0, 2.0, 0.6), (900.0, 2.5, 0.9), (2200.0, 3.0, 0.6), (4500.0, 3.0, 0.3)],
+                        0.35, 2500.0, 0.8, 2.0, jitter=0.1, knock_gain=1.2, knock_hz=5000.0, muffler_hz=7000.0),
     # Cross-plane V8: each bank fires unevenly, which gives the burble.
     "car4": EngineVoice(8, [0.0, 0.118, 0.25, 0.382, 0.5, 0.618, 0.75, 0.882],
                         [1.0, 0.72, 0.9, 0.68, 0.97, 0.75, 0.86, 0.7], 0.5, 400.0,
