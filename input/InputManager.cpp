@@ -66,7 +66,12 @@ int InputManager::initialize(void* gameWindow) {
             dxTracer.trace("(!) InputManager::initialize : failed to set cooperative level for joystick");
             return -1;
         }
-        for (int axis = 0; axis < Joystick::axisCount; ++axis) {
+        int axes = joystickDevice->axesOffered();
+        if (axes < 0) {
+            dxTracer.trace("(!) InputManager::initialize : failed to enumerate objects");
+            return -1;
+        }
+        for (int axis = 0; axis < axes; ++axis) {
             if (joystickDevice->setRange(axis, -100, 100) != 0) {
                 // The axes not yet visited keep the device's own range.
                 dxTracer.trace("(!) InputManager::enumObjectsCallback : error setting range for joystick axis.");

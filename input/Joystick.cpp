@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -56,10 +57,15 @@ int Joystick::cooperativeLevel(void*, unsigned) {
     return 0;
 }
 
+int Joystick::axesOffered() const {
+    if (joystick == nullptr) return axisCount;
+    int count = SDL_JoystickNumAxes(joystick);
+    return count < 0 ? -1 : std::min(count, axisCount);
+}
+
 int Joystick::setRange(int axis, int min, int max) {
     dxTracer.trace("Joystick::setRange : setting range for axis %d.", axis);
-    int axesOffered = joystick != nullptr ? SDL_JoystickNumAxes(joystick) : axisCount;
-    if (axis < 0 || axis >= axisCount || axis >= axesOffered || min >= max || min < -rangeLimit ||
+    if (axis < 0 || axis >= axisCount || axis >= axesOffered() || min >= max || min < -rangeLimit ||
         max > rangeLimit) {
         dxTracer.trace("(!) Joystick::setRange : failed to set range for axis %d.", axis);
         return -1;
@@ -82,7 +88,7 @@ int Joystick::update() {
     SDL_JoystickUpdate();
     if (!SDL_JoystickGetAttached(joystick)) {
         // Unplugged: the state of the last good frame stays.
-        return -1;
+        return 0;
     }
     int axesOffered = SDL_JoystickNumAxes(joystick);
     for (int axis = 0; axis < axisCount; ++axis) {

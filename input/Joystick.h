@@ -30,6 +30,10 @@ public:
     int setRange(int axis, int min, int max);
     void autocenter(bool on);
 
+    // How many axes the controller has (up to the eight read), or -1 when
+    // they cannot be counted.
+    int axesOffered() const;
+
     bool hasForceFeedback() const { return haptic != nullptr; }
     // The force-feedback device, or null.
     HapticDevice* device() const { return haptic.get(); }

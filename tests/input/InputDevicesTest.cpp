@@ -36,7 +36,7 @@ void pushFocus(bool gained) {
 // input manager looks for one, and the manager.
 class InputDevicesTest : public ::testing::Test {
 protected:
-    void start(bool withKeyboard, bool withJoystick) {
+    void start(bool withKeyboard, bool withJoystick, int axes = 8) {
         if (withKeyboard) {
             ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         }
@@ -46,7 +46,7 @@ protected:
             SDL_VirtualJoystickDesc desc{};
             desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
             desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-            desc.naxes = 8;
+            desc.naxes = static_cast<Uint16>(axes);
             desc.nbuttons = 4;
             desc.name = "test controller";
             virtualIndex = SDL_JoystickAttachVirtualEx(&desc);
@@ -116,6 +116,34 @@ TEST_F(InputDevicesTest, AxesScaleWithDeadZoneAndForwardPositive) {
         EXPECT_EQ(state.axes[c.axis], c.expected);
         setAxis(c.axis, 0);
     }
+}
+
+TEST_F(InputDevicesTest, TheFirstControllerIsUsedWithTheAxesItHas) {
+    TraceCapture trace;
+    start(false, true, 2);
+    // A second controller attached after the first is never read.
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.naxes = 8;
+    desc.nbuttons = 4;
+    int second = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(second, 0);
+    SDL_Joystick* other = SDL_JoystickOpen(second);
+    ASSERT_NE(other, nullptr);
+
+    EXPECT_EQ(trace.count("Joystick::setRange : setting range for axis "), 2);
+    EXPECT_EQ(trace.count("(!) "), 1); // only: no keyboard found
+    setAxis(0, -32768);
+    setAxis(1, -32768);
+    SDL_JoystickSetVirtualAxis(other, 2, 32767);
+    SDL_JoystickSetVirtualButton(other, 0, 1);
+    InputState state = frame();
+    EXPECT_EQ(state.axes[0], -100);
+    EXPECT_EQ(state.axes[1], 100);
+    for (int axis = 2; axis < 8; ++axis) EXPECT_EQ(state.axes[axis], 0);
+    EXPECT_EQ(state.buttons[0], 0);
+    SDL_JoystickClose(other);
+    SDL_JoystickDetachVirtual(second);
 }
 
 TEST_F(InputDevicesTest, KeyboardAndStickMergeBySign) {
