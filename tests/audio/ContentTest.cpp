@@ -123,17 +123,16 @@ Decoded decodeOgg(const fs::path& path) {
     vorbis_info* info = ov_info(&file, -1);
     result.channels = info->channels;
     result.rate = info->rate;
-    char buffer[8192];
+    int16_t buffer[4096];
     int section = 0;
     for (;;) {
-        long got = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &section);
+        long got = ov_read(&file, reinterpret_cast<char*>(buffer), int(sizeof buffer), 0, 2, 1, &section);
         if (got < 0) {
             ov_clear(&file);
             return result;
         }
         if (got == 0) break;
-        const int16_t* words = reinterpret_cast<const int16_t*>(buffer);
-        result.samples.insert(result.samples.end(), words, words + got / 2);
+        result.samples.insert(result.samples.end(), buffer, buffer + got / 2);
     }
     ov_clear(&file);
     result.ok = true;
