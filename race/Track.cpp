@@ -396,7 +396,7 @@ RoadInfo Track::roadAt(uint32_t distance)
 
 void Track::run(float /*dt*/)
 {
-    if (currentSegment >= segmentCount) {
+    if (!usable || currentSegment >= segmentCount) {
         return;
     }
     const Segment& segment = segments[currentSegment];

@@ -3,6 +3,7 @@
 #include "RaceFixture.h"
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
+#include "input/RaceInput.h"
 #include "race/Car.h"
 #include "race/Track.h"
 
@@ -157,6 +158,32 @@ TEST_F(CarTest, ThrottleBeatsAnEqualBrake)
     const int before = car.speed;
     drive(car, track, both, 10);
     EXPECT_LT(car.speed, before);
+}
+
+TEST_F(CarTest, DrivesWithTheRaceControls)
+{
+    Track track("belgium", game);
+    ASSERT_EQ(track.initialize(), 0);
+    game.raceInput = std::make_unique<RaceInput>(game);
+    game.raceInput->initialize();
+    game.raceInput->setUseJoystick(false);
+    Car car(game, "car1", &track);
+    running(car, 0);
+    InputState keys;
+    keys.keys[game.settings.keyBinding[RaceInput::Throttle]] = 0x80;
+    keys.keys[game.settings.keyBinding[RaceInput::SteerLeft]] = 0x80;
+    game.raceInput->setState(keys);
+    for (int i = 0; i < 20; ++i) {
+        tick(0.01f);
+        car.run(0.01f);
+    }
+    EXPECT_GT(car.speed, 0);
+    EXPECT_LT(car.x, 0) << "steered to the left";
+    // Until the level's countdown ends the car does not move.
+    game.raceStartedOverride = false;
+    const int distance = car.distance;
+    car.run(0.01f);
+    EXPECT_EQ(car.distance, distance);
 }
 
 TEST_F(CarTest, VehicleFileWithBuiltInSounds)
