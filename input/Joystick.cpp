@@ -43,7 +43,8 @@ Joystick::Joystick(_SDL_Joystick* device, std::unique_ptr<HapticDevice> hapticDe
 Joystick::~Joystick() {
     // The force-feedback device goes before the controller it belongs to.
     haptic.reset();
-    if (joystick != nullptr) SDL_JoystickClose(joystick);
+    // After SDL_Quit the controller is already closed and its handle gone.
+    if (joystick != nullptr && SDL_WasInit(SDL_INIT_JOYSTICK) != 0) SDL_JoystickClose(joystick);
     dxTracer.trace("(-) Joystick");
 }
 

@@ -1,5 +1,7 @@
 #include "input/SdlHapticDevice.h"
 
+#include <SDL.h>
+
 SdlHapticDevice::SdlHapticDevice(SDL_Haptic* device) : haptic(device), features(SDL_HapticQuery(device)) {
     // Effects are played at their own strength: the device-wide gain, where
     // there is one, stays at full scale.
@@ -7,7 +9,8 @@ SdlHapticDevice::SdlHapticDevice(SDL_Haptic* device) : haptic(device), features(
 }
 
 SdlHapticDevice::~SdlHapticDevice() {
-    SDL_HapticClose(haptic);
+    // After SDL_Quit the device is already closed and its handle gone.
+    if (SDL_WasInit(SDL_INIT_HAPTIC) != 0) SDL_HapticClose(haptic);
 }
 
 unsigned SdlHapticDevice::supported() const {
