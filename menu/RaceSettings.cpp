@@ -85,7 +85,12 @@ void RaceSettings::setDefaults() {
 
 void RaceSettings::restoreDefaults() {
     raceTracer.trace("RaceSettings : restoring default settings...");
+    int previousServerNumber = serverNumber;
     setDefaults();
+    // A restore gives a new number: a draw that repeats the old one (one
+    // chance in 8999) is drawn again.
+    for (int attempt = 0; attempt < 8 && serverNumber == previousServerNumber; ++attempt)
+        serverNumber = randomNumber(8999) + 1000;
 }
 
 void RaceSettings::read() {

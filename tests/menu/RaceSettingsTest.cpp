@@ -134,15 +134,13 @@ TEST_F(RaceSettingsTest, RestoreDrawsANewServerNumberAndResetsTheCentre) {
     settings.joystickCenter.axes[2] = 40;
     settings.nrOfLaps = 7;
     settings.useJoystick = true;
-    // The number is random; a few draws rule out a chance repeat of 1234.
-    bool changed = false;
-    for (int i = 0; i < 5 && !changed; ++i) {
+    for (int i = 0; i < 50; ++i) {
+        int before = settings.serverNumber;
         settings.restoreDefaults();
-        changed = settings.serverNumber != 1234;
+        EXPECT_NE(settings.serverNumber, before);
         EXPECT_GE(settings.serverNumber, 1000);
         EXPECT_LE(settings.serverNumber, 9998);
     }
-    EXPECT_TRUE(changed);
     EXPECT_EQ(settings.joystickCenter.axes[2], 0);
     EXPECT_EQ(settings.nrOfLaps, 3);
     EXPECT_FALSE(settings.useJoystick);
