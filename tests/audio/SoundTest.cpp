@@ -323,6 +323,23 @@ TEST_F(SoundTest, CreateRefusesQuietlyOrTracesWhy) {
     EXPECT_FLOAT_EQ(sound->length(), 200.0f / (22050 * 2));
 }
 
+// Every copy of every loaded sound holds a source: far more than OpenAL's
+// usual 256 are there, and a sound asking for more copies than are left gets
+// none of them.
+TEST_F(SoundTest, SourcesLastForHundredsOfSoundsAndAreGivenBack) {
+    writeFile("short.wav", wave16(1, 22050, constant(64, 100)));
+    std::vector<std::unique_ptr<Sound>> sounds;
+    for (int i = 0; i < 600; ++i) {
+        sounds.emplace_back(manager->Create("short.wav", i % 2 == 0, 1));
+        ASSERT_NE(sounds.back(), nullptr) << "sound " << i;
+    }
+    trace.fresh();
+    EXPECT_EQ(manager->Create("short.wav", false, 100000), nullptr);
+    EXPECT_NE(trace.fresh().find("[DX] (!) SoundManager::Create : Error duplicating the soundbuffer for the "), std::string::npos);
+    std::unique_ptr<Sound> more(manager->Create("short.wav", false, 400));
+    EXPECT_NE(more, nullptr);
+}
+
 // Without a device the manager says so, every Create gives null, and nothing
 // else changes. Each case runs in a fresh process, because the library reads
 // ALSOFT_DRIVERS only once.
@@ -345,42 +362,44 @@ protected:
     std::string previousDrivers;
 };
 
+// The checks run in the child process; they return whether the manager
+// behaved, and leave its trace on the standard error for the parent to match.
+bool managerWithoutDevice() {
+    TempFolder folder;
+    TraceCapture trace("trace.txt");
+    writeFile("fine.wav", wave16(1, 22050, constant(100, 1)));
+    SoundManager manager(nullptr, 1, 22050, 16);
+    const bool silent = !manager.hasDevice() && manager.Create("fine.wav", false, 1) == nullptr &&
+                        manager.Create(133, true, 1) == nullptr && manager.CreateOgg("fine.wav", false, 1) == nullptr &&
+                        manager.SetPrimaryBufferFormat(1, 22050, 16) == -1;
+    std::fputs(trace.text().c_str(), stderr);
+    return silent;
+}
+
+bool managerOnNullDriver() {
+    TempFolder folder;
+    TraceCapture trace("trace.txt");
+    writeFile("fine.wav", wave16(1, 22050, constant(22050, 1000)));
+    SoundManager manager(nullptr, 1, 22050, 16);
+    std::unique_ptr<Sound> sound(manager.Create("fine.wav", false, 1));
+    const bool plays = manager.hasDevice() && !manager.hrtfEnabled() && sound && sound->Play(0, false) == 0 && sound->isPlaying();
+    sound.reset();
+    std::fputs(trace.text().c_str(), stderr);
+    return plays;
+}
+
 TEST_F(DeviceTest, NoDeviceLeavesTheGameSilent) {
     setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
-    EXPECT_EXIT(
-        {
-            TempFolder folder;
-            TraceCapture trace("trace.txt");
-            writeFile("fine.wav", wave16(1, 22050, constant(100, 1)));
-            SoundManager manager(nullptr, 1, 22050, 16);
-            const bool silent = !manager.hasDevice() && manager.Create("fine.wav", false, 1) == nullptr &&
-                                manager.Create(133, true, 1) == nullptr && manager.CreateOgg("fine.wav", false, 1) == nullptr &&
-                                manager.SetPrimaryBufferFormat(1, 22050, 16) == -1;
-            std::fputs(trace.text().c_str(), stderr);
-            std::exit(silent ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0),
-        "\\[DX\\] \\(\\+\\) SoundManager\n"
-        "\\[DX\\] \\(!\\) SoundManager : failed to create IDirectSound interface\\.\n"
-        "\\[DX\\] \\(!\\) SoundManager::SetPrimaryBufferFormat : interface uninitialized\\.\n$");
+    EXPECT_EXIT(std::exit(managerWithoutDevice() ? 0 : 1), ::testing::ExitedWithCode(0),
+                "\\[DX\\] \\(\\+\\) SoundManager\n"
+                "\\[DX\\] \\(!\\) SoundManager : failed to create IDirectSound interface\\.\n"
+                "\\[DX\\] \\(!\\) SoundManager::SetPrimaryBufferFormat : interface uninitialized\\.\n$");
 }
 
 TEST_F(DeviceTest, NullDriverCreatesAndPlays) {
     setenv("ALSOFT_DRIVERS", "null", 1);
-    EXPECT_EXIT(
-        {
-            TempFolder folder;
-            TraceCapture trace("trace.txt");
-            writeFile("fine.wav", wave16(1, 22050, constant(22050, 1000)));
-            SoundManager manager(nullptr, 1, 22050, 16);
-            std::unique_ptr<Sound> sound(manager.Create("fine.wav", false, 1));
-            const bool plays = manager.hasDevice() && !manager.hrtfEnabled() && sound && sound->Play(0, false) == 0 &&
-                               sound->isPlaying();
-            sound.reset();
-            std::fputs(trace.text().c_str(), stderr);
-            std::exit(plays ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "\\[DX\\] SoundManager : headphone mode off, HRTF off\\.\n");
+    EXPECT_EXIT(std::exit(managerOnNullDriver() ? 0 : 1), ::testing::ExitedWithCode(0),
+                "\\[DX\\] SoundManager : headphone mode off, HRTF off\\.\n");
 }
 
 TEST_F(SoundTest, HeadphoneModeSwitchesHrtfOnAndOff) {
