@@ -59,7 +59,28 @@ void panPlacement(int directSoundPan, double& azimuth, double& nearGain) {
 // centred sound keeps its full level on both channels.
 constexpr float ordinaryMaximumGain = 4.0f;
 
+// At 60 degrees (stretched to 90) a source reaches one channel only, at full
+// level: where the two channels of a stereo sound are placed.
+constexpr double hardSide = quarterTurn / frontStretch;
+
+// A channel of a stereo sound under a DirectSound pan: the channel on the far
+// side loses |pan| hundredths of a dB.
+float channelGain(int directSoundPan, bool leftChannel) {
+    const bool far = leftChannel ? directSoundPan > 0 : directSoundPan < 0;
+    return far ? float(std::pow(10.0, -std::abs(directSoundPan) / 2000.0)) : 1.0f;
+}
+
+// Holds back (true) or applies at once (false) the changes made meanwhile.
+void deferUpdates(bool defer) {
+    static const auto hold = reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
+    static const auto apply = reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
+    if (defer && hold != nullptr) hold();
+    if (!defer && apply != nullptr) apply();
+}
+
 } // namespace
+
+unsigned Sound::voicesFor(const WaveFormat& format, bool is3D) { return !is3D && format.channels == 2 ? 2 : 1; }
 
 int Sound::openAlFormat(const WaveFormat& format) {
     if (format.formatTag != WaveFormat::pcmTag || format.samplesPerSecond < unsigned(minimumFrequency) ||
@@ -74,12 +95,16 @@ int Sound::openAlFormat(const WaveFormat& format) {
     return 0;
 }
 
-Sound::Sound(unsigned buffer, std::vector<unsigned> sources, uint32_t byteLength, const WaveFormat& format,
+Sound::Sound(std::vector<unsigned> buffers, std::vector<unsigned> sources, uint32_t byteLength, const WaveFormat& format,
              std::unique_ptr<WaveFile> waveFile, OggVorbis_File* oggStream, bool is3D, int resampler)
-    : buffer(buffer), sources(std::move(sources)), byteLength(byteLength), waveFile(std::move(waveFile)), is3D(is3D),
-      format(format), alFormat(openAlFormat(format)), frequency(format.samplesPerSecond) {
+    : buffers(std::move(buffers)), sources(std::move(sources)), voices(voicesFor(format, is3D)), byteLength(byteLength),
+      waveFile(std::move(waveFile)), is3D(is3D), format(format), alFormat(openAlFormat(format)),
+      frequency(format.samplesPerSecond) {
     dxTracer.trace("(+) Sound");
-    bufferCount = unsigned(this->sources.size());
+    if (this->buffers.size() != voices || this->sources.size() % voices != 0) {
+        this->sources.clear();
+    }
+    bufferCount = unsigned(this->sources.size() / voices);
     seconds = format.averageBytesPerSecond > 0 ? float(double(byteLength) / format.averageBytesPerSecond) : 0.0f;
 
     // OpenAL refuses new data for a buffer that a source holds, so the
@@ -90,8 +115,9 @@ Sound::Sound(unsigned buffer, std::vector<unsigned> sources, uint32_t byteLength
         fillBufferWithOgg(*oggStream);
     }
 
-    for (unsigned source : this->sources) {
-        alSourcei(source, AL_BUFFER, ALint(buffer));
+    for (size_t i = 0; i < this->sources.size(); ++i) {
+        const unsigned source = this->sources[i];
+        alSourcei(source, AL_BUFFER, ALint(this->buffers[i % voices]));
         if (resampler >= 0) alSourcei(source, AL_SOURCE_RESAMPLER_SOFT, resampler);
         if (is3D) {
             // DirectSound's defaults: inverse distance from 1 unit on, rolloff 1,
@@ -105,18 +131,21 @@ Sound::Sound(unsigned buffer, std::vector<unsigned> sources, uint32_t byteLength
             alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
             alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
             alSourcef(source, AL_MAX_GAIN, ordinaryMaximumGain);
-            // Stereo samples go to the left and right outputs unchanged.
-            if (format.channels == 2) alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+            if (voices == 2) {
+                const double side = i % 2 == 0 ? -hardSide : hardSide;
+                alSource3f(source, AL_POSITION, float(std::sin(side)), 0.0f, float(-std::cos(side)));
+            }
         }
     }
     if (!is3D) setPan(0);
 }
 
 Sound::~Sound() {
-    if (isPlaying()) stop();
-    for (unsigned source : sources) alSourceStop(source);
-    if (!sources.empty()) alDeleteSources(ALsizei(sources.size()), sources.data());
-    if (buffer != 0) alDeleteBuffers(1, &buffer);
+    if (!sources.empty()) {
+        alSourceStopv(ALsizei(sources.size()), sources.data());
+        alDeleteSources(ALsizei(sources.size()), sources.data());
+    }
+    if (!buffers.empty()) alDeleteBuffers(ALsizei(buffers.size()), buffers.data());
     waveFile.reset();
     dxTracer.trace("(-) Sound");
 }
@@ -125,7 +154,25 @@ int Sound::uploadSamples(const unsigned char* samples) {
     // Whole sample frames only; a trailing part frame is dropped.
     const uint32_t usable = byteLength - byteLength % format.blockAlign;
     alGetError();
-    alBufferData(buffer, alFormat, samples, ALsizei(usable), ALsizei(format.samplesPerSecond));
+    if (voices == 1) {
+        alBufferData(buffers[0], alFormat, samples, ALsizei(usable), ALsizei(format.samplesPerSecond));
+    } else {
+        // The two channels of each frame go to a mono buffer each.
+        const unsigned sampleBytes = format.bitsPerSample / 8;
+        const uint32_t channelBytes = usable / 2;
+        std::unique_ptr<unsigned char[]> channel(new (std::nothrow) unsigned char[std::max<uint32_t>(channelBytes, 1)]);
+        if (!channel) {
+            dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
+            return -1;
+        }
+        const int monoFormat = sampleBytes == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+        for (unsigned side = 0; side < 2; ++side) {
+            for (uint32_t frame = 0; frame < channelBytes / sampleBytes; ++frame) {
+                std::memcpy(channel.get() + frame * sampleBytes, samples + frame * format.blockAlign + side * sampleBytes, sampleBytes);
+            }
+            alBufferData(buffers[side], monoFormat, channel.get(), ALsizei(channelBytes), ALsizei(format.samplesPerSecond));
+        }
+    }
     if (alGetError() != AL_NO_ERROR) {
         dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
         return -1;
@@ -179,24 +226,25 @@ int Sound::Play(int /*priority*/, bool loop) {
     // The first copy that is not playing; when all play, one of them at
     // random goes on where it is, with the new looping setting.
     unsigned chosen = bufferCount;
-    for (unsigned i = 0; i < bufferCount; ++i) {
+    for (unsigned copy = 0; copy < bufferCount; ++copy) {
         ALint state = AL_STOPPED;
-        alGetSourcei(sources[i], AL_SOURCE_STATE, &state);
+        alGetSourcei(copySources(copy)[0], AL_SOURCE_STATE, &state);
         if (state != AL_PLAYING) {
-            chosen = i;
+            chosen = copy;
             break;
         }
     }
     if (chosen == bufferCount) chosen = unsigned(std::rand()) % bufferCount;
 
     alGetError();
-    const unsigned source = sources[chosen];
-    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    const unsigned* copy = copySources(chosen);
+    for (unsigned voice = 0; voice < voices; ++voice) alSourcei(copy[voice], AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
     ALint state = AL_STOPPED;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    alGetSourcei(copy[0], AL_SOURCE_STATE, &state);
     // A paused copy resumes where it stopped; one that played to its end, or
-    // never played, starts from its beginning (or where rewind put it).
-    if (state != AL_PLAYING) alSourcePlay(source);
+    // never played, starts from its beginning (or where rewind put it). The
+    // two channels of a stereo copy start in the same sample.
+    if (state != AL_PLAYING) alSourcePlayv(ALsizei(voices), copy);
 
     switch (alGetError()) {
     case AL_NO_ERROR:
@@ -218,14 +266,17 @@ int Sound::stop() {
     if (sources.empty()) return -1;
     // Pausing keeps each copy's position, as a stopped DirectSound buffer does.
     alGetError();
-    for (unsigned source : sources) alSourcePause(source);
+    alSourcePausev(ALsizei(sources.size()), sources.data());
     return alGetError() == AL_NO_ERROR ? 0 : -1;
 }
 
 int Sound::rewind() {
     if (sources.empty()) return -1;
     alGetError();
+    // Both channels of a stereo copy move in the same mixing step.
+    if (voices > 1) deferUpdates(true);
     for (unsigned source : sources) alSourcei(source, AL_SAMPLE_OFFSET, 0);
+    if (voices > 1) deferUpdates(false);
     return alGetError() == AL_NO_ERROR ? 0 : -1;
 }
 
@@ -239,7 +290,10 @@ bool Sound::isPlaying() const {
 }
 
 void Sound::applyGain() {
-    for (unsigned source : sources) alSourcef(source, AL_GAIN, volumeGain * panGain);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const float pan = voices == 1 ? panGain : i % 2 == 0 ? leftGain : rightGain;
+        alSourcef(sources[i], AL_GAIN, volumeGain * pan);
+    }
 }
 
 void Sound::setVolume(int percent) {
@@ -254,8 +308,9 @@ void Sound::setPan(int position) {
     if (sources.empty() || is3D) return;
     // DirectSound pan: hundredths of a dB taken off the far channel, -10000..10000.
     const int directSoundPan = position == 0 ? 0 : panSign * std::clamp(position, -100, 100) * 100;
-    if (format.channels == 2) {
-        panGain = 1.0f;
+    if (voices == 2) {
+        leftGain = channelGain(directSoundPan, true);
+        rightGain = channelGain(directSoundPan, false);
     } else {
         double azimuth = 0.0;
         double nearGain = 1.0;
@@ -300,5 +355,5 @@ void Sound::setPosition(float x, float y, float z) {
     parameters3D.z = z;
     // DirectSound's axes are left-handed (+z in front), OpenAL's right-handed
     // (-z in front): the same place has the opposite z.
-    alSource3f(sources[unsigned(buffer3DIndex)], AL_POSITION, x, y, -z);
+    alSource3f(copySources(unsigned(buffer3DIndex))[0], AL_POSITION, x, y, -z);
 }

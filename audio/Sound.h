@@ -12,6 +12,9 @@ struct OggVorbis_File;
 // samples and bufferCount sources playing it (the copies), so that the sound
 // can be heard several times at once. An ordinary sound takes volume, pan and
 // frequency; a 3D sound is placed in space and takes frequency only.
+// An ordinary stereo sound keeps its two channels in two mono buffers, and
+// each copy is a pair of sources, one hard left and one hard right, so that
+// its pan can turn down one channel as DirectSound's did.
 class Sound {
 public:
     // The position of the copy placed in 3D, in DirectSound's left-handed
@@ -24,9 +27,10 @@ public:
         float maxDistance = 1.0e9f;
     };
 
-    // Takes over the OpenAL buffer and sources. The samples come from the
-    // wave file (kept, owned) or are decoded from the Ogg Vorbis stream.
-    Sound(unsigned buffer, std::vector<unsigned> sources, uint32_t byteLength, const WaveFormat& format,
+    // Takes over the OpenAL buffers (voicesFor of them) and sources (that
+    // many for each copy). The samples come from the wave file (kept, owned)
+    // or are decoded from the Ogg Vorbis stream.
+    Sound(std::vector<unsigned> buffers, std::vector<unsigned> sources, uint32_t byteLength, const WaveFormat& format,
           std::unique_ptr<WaveFile> waveFile, OggVorbis_File* oggStream, bool is3D, int resampler);
     virtual ~Sound();
 
@@ -57,6 +61,9 @@ public:
     // The OpenAL sample format for a wave format, or 0 when OpenAL cannot
     // play it (only PCM, mono or stereo, 8 or 16 bits, 100..200000 Hz).
     static int openAlFormat(const WaveFormat& format);
+    // Buffers of a sound, and sources of each copy: 2 for an ordinary stereo
+    // sound (one per channel), else 1.
+    static unsigned voicesFor(const WaveFormat& format, bool is3D);
 
     static constexpr int minimumFrequency = 100;
     static constexpr int maximumFrequency = 200000;
@@ -66,9 +73,11 @@ private:
     int fillBufferWithOgg(OggVorbis_File& stream);
     int uploadSamples(const unsigned char* samples);
     void applyGain();
+    const unsigned* copySources(unsigned copy) const { return &sources[copy * voices]; }
 
-    unsigned buffer = 0;
-    std::vector<unsigned> sources;
+    std::vector<unsigned> buffers;
+    std::vector<unsigned> sources; // voices to a copy, left before right
+    unsigned voices = 1;
     uint32_t byteLength = 0;
     unsigned bufferCount = 0;
     std::unique_ptr<WaveFile> waveFile;
@@ -84,4 +93,6 @@ private:
     unsigned frequency = 0;    // hertz, as last set; the sample rate at first
     float volumeGain = 1.0f;   // from setVolume, as an amplitude factor
     float panGain = 1.0f;      // keeps the nearer channel at volumeGain
+    float leftGain = 1.0f;     // a stereo sound's channels under its pan
+    float rightGain = 1.0f;
 };

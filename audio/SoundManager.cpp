@@ -274,17 +274,19 @@ Sound* SoundManager::createSound(const WaveFormat& format, uint64_t dataSize, bo
     }
 
     alGetError();
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
+    // An ordinary stereo sound has a buffer and a source for each channel.
+    const unsigned voices = Sound::voicesFor(format, is3D);
+    std::vector<unsigned> buffers(voices, 0);
+    alGenBuffers(ALsizei(voices), buffers.data());
     if (ALenum error = alGetError(); error != AL_NO_ERROR) {
         traceBufferError(unsigned(error), nullptr);
         return nullptr;
     }
-    // The copies: one source each, all playing the one buffer.
+    // The copies: one source each (two for stereo), all playing the buffers.
     std::vector<unsigned> sources;
     for (unsigned copy = 0; copy < bufferCount; ++copy) {
-        ALuint source = 0;
-        alGenSources(1, &source);
+        ALuint voiceSources[2] = {0, 0};
+        alGenSources(ALsizei(voices), voiceSources);
         if (ALenum error = alGetError(); error != AL_NO_ERROR) {
             if (copy == 0) {
                 traceBufferError(unsigned(error), "no source left");
@@ -292,14 +294,14 @@ Sound* SoundManager::createSound(const WaveFormat& format, uint64_t dataSize, bo
                 dxTracer.trace("(!) SoundManager::Create : Error duplicating the soundbuffer for the %uth time.", copy);
             }
             if (!sources.empty()) alDeleteSources(ALsizei(sources.size()), sources.data());
-            alDeleteBuffers(1, &buffer);
+            alDeleteBuffers(ALsizei(voices), buffers.data());
             return nullptr;
         }
-        sources.push_back(source);
+        sources.insert(sources.end(), voiceSources, voiceSources + voices);
     }
 
     Sound* sound = new (std::nothrow)
-        Sound(buffer, std::move(sources), uint32_t(dataSize), format, std::move(waveFile), oggStream, is3D, resampler);
+        Sound(std::move(buffers), std::move(sources), uint32_t(dataSize), format, std::move(waveFile), oggStream, is3D, resampler);
     if (sound == nullptr) {
         dxTracer.trace("(!) SoundManager::Create : Out of memory.");
         return nullptr;

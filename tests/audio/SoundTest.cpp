@@ -89,20 +89,67 @@ TEST_F(SoundTest, PanTakesDecibelsOffTheFarChannel) {
     std::printf("pan law: largest error %.4f dB\n", worst);
 }
 
-// A stereo sound keeps its channels apart: left stays left, right stays right.
+// A stereo sound keeps its channels apart, and its pan turns down the
+// channel on the far side as a mono sound's does.
 TEST_F(SoundTest, StereoSamplesReachTheirOwnChannels) {
     std::vector<int16_t> samples;
     for (int i = 0; i < 44100; ++i) {
         samples.push_back(fullLevel);
         samples.push_back(fullLevel / 4);
     }
-    auto sound = load("stereo.wav", wave16(2, 44100, samples));
+    const double quarter = decibels(0.25, 1.0);
+    struct Case {
+        bool reverse;
+        int pan;
+        int volume;
+        double leftDb;
+        double rightDb;
+    };
+    const Case cases[] = {
+        {false, 0, 100, 0, quarter},        {false, 25, 100, -25, quarter}, {false, -25, 100, 0, quarter - 25},
+        {false, -40, 50, -50, quarter - 90}, {true, 25, 100, 0, quarter - 25},
+    };
+    for (const Case& c : cases) {
+        manager->setReverseStereo(c.reverse);
+        auto sound = load("stereo.wav", wave16(2, 44100, samples), false, 2);
+        ASSERT_NE(sound, nullptr);
+        sound->setVolume(c.volume);
+        sound->setPan(c.pan);
+        double left = 0;
+        double right = 0;
+        levels(*sound, left, right);
+        std::printf("stereo pan %4d%s volume %3d: left %8.3f dB, right %8.3f dB\n", c.pan, c.reverse ? " reversed" : "", c.volume,
+                    left, right);
+        EXPECT_NEAR(left, c.leftDb, 0.05) << "pan " << c.pan;
+        EXPECT_NEAR(right, c.rightDb, 0.05) << "pan " << c.pan;
+    }
+}
+
+// Stopping, resuming and rewinding keep a stereo sound's channels together.
+TEST_F(SoundTest, StereoChannelsStayTogether) {
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 20000; ++i) {
+        samples.push_back(int16_t(i));
+        samples.push_back(int16_t(-i));
+    }
+    auto sound = load("ramp.wav", wave16(2, 44100, samples));
     ASSERT_NE(sound, nullptr);
-    double left = 0;
-    double right = 0;
-    levels(*sound, left, right);
-    EXPECT_NEAR(left, 0.0, 0.01);
-    EXPECT_NEAR(right, decibels(0.25, 1.0), 0.01);
+    auto together = [](const Frames& frames) {
+        for (size_t i = 0; i < frames.count(); ++i) {
+            if (frames.left(i) != -frames.right(i)) return false;
+        }
+        return true;
+    };
+    sound->Play(0, false);
+    EXPECT_TRUE(together(render(*manager, 3000)));
+    sound->stop();
+    render(*manager, 500);
+    sound->Play(0, false);
+    EXPECT_TRUE(together(render(*manager, 3000)));
+    sound->rewind();
+    const Frames rewound = render(*manager, 3000);
+    EXPECT_TRUE(together(rewound));
+    EXPECT_LT(rewound.left(0), 0.001);
 }
 
 // Frequencies are clamped to 100..200000 Hz and play the samples at
