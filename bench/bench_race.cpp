@@ -20,7 +20,11 @@ void raceFrame(benchmark::State& state)
     setenv("ALSOFT_DRIVERS", "null", 0);
     Game game;
     game.raceStartedOverride = true;
-    game.soundManager = std::make_unique<SoundManager>(nullptr, 1, 22050, 16);
+    // Argument 1: with the sounds on the null device; 0: no sound manager,
+    // the driving arithmetic alone.
+    if (state.range(0) != 0) {
+        game.soundManager = std::make_unique<SoundManager>(nullptr, 1, 22050, 16);
+    }
     {
         Track track("belgium", game);
         track.initialize();
@@ -62,6 +66,6 @@ void raceFrame(benchmark::State& state)
         state.counters["distance"] = car.distance;
     }
 }
-BENCHMARK(raceFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(raceFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -74,9 +75,14 @@ TEST_F(SimulationTest, OpponentsFinishThreeLapsOfEveryTrack)
 {
     game.settings.difficulty = 1;
     std::printf("%-11s %-5s %8s %8s %8s %7s %5s\n", "track", "car", "lap 1", "lap 2", "lap 3", "crashes", "mini");
+    std::vector<std::string> summaries;
     for (const char* name : trackNames) {
         Track track(name, game);
         ASSERT_EQ(track.initialize(), 0);
+        float fastestLap = 1e9f;
+        float slowestLap = 0.0f;
+        int crashes = 0;
+        int runs = 0;
         for (const char* vehicle : vehicles) {
             const BuiltInVehicle& row = builtInVehicles[builtInVehicleIndex(vehicle)];
             // Three laps at a third of the top speed, plus the start delay,
@@ -88,6 +94,13 @@ TEST_F(SimulationTest, OpponentsFinishThreeLapsOfEveryTrack)
                         " skill " + std::to_string(skill));
                     const Result result = race(track, vehicle, skill, chasing, limit);
                     EXPECT_EQ(result.laps, 3) << "after " << result.seconds << " s";
+                    ++runs;
+                    crashes += result.crashes;
+                    // Laps 2 and 3 start at speed; lap 1 starts standing.
+                    for (int lap = 1; lap < result.laps; ++lap) {
+                        fastestLap = std::min(fastestLap, result.lapSeconds[lap]);
+                        slowestLap = std::max(slowestLap, result.lapSeconds[lap]);
+                    }
                     if (chasing && skill == 50) {
                         std::printf("%-11s %-5s %8.2f %8.2f %8.2f %7d %5d\n", name, vehicle, result.lapSeconds[0],
                             result.lapSeconds[1], result.lapSeconds[2], result.crashes, result.miniCrashes);
@@ -95,6 +108,14 @@ TEST_F(SimulationTest, OpponentsFinishThreeLapsOfEveryTrack)
                 }
             }
         }
+        char line[160];
+        std::snprintf(line, sizeof line, "%-11s %2d runs: flying laps %6.2f .. %6.2f s, %3d crashes", name, runs,
+            fastestLap, slowestLap, crashes);
+        summaries.push_back(line);
+    }
+    std::printf("all cars, skills 0, 50, 99, chasing and leading:\n");
+    for (const std::string& line : summaries) {
+        std::printf("%s\n", line.c_str());
     }
 }
 
