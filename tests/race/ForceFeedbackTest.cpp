@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "RaceFixture.h"
+#include "input/ForceFeedbackEffect.h"
+#include "input/HapticDevice.h"
+#include "input/Joystick.h"
+#include "race/Car.h"
+#include "race/Track.h"
+
+namespace {
+
+// Stands in for a force-feedback wheel: offers every effect type and counts
+// what the car starts and stops.
+class RecordingHaptic : public HapticDevice {
+public:
+    unsigned supported() const override { return ~0u; }
+    int createEffect(SDL_HapticEffect&) override { return nextId++; }
+    int updateEffect(int, SDL_HapticEffect&) override { return 0; }
+    int runEffect(int id, uint32_t) override { ++runs[id]; return 0; }
+    int stopEffect(int id) override { ++stops[id]; return 0; }
+    void destroyEffect(int) override {}
+    int setAutocenter(int) override { return 0; }
+
+    int nextId = 0;
+    std::map<int, int> runs;
+    std::map<int, int> stops;
+};
+
+class ForceFeedbackTest : public RaceFixture {
+protected:
+    ForceFeedbackTest()
+    {
+        auto device = std::make_unique<RecordingHaptic>();
+        haptic = device.get();
+        joystick = std::make_unique<Joystick>(nullptr, std::move(device));
+    }
+
+    // Loads one of the shipped effect files into a slot of the car and
+    // remembers which device effects it made.
+    void load(std::unique_ptr<ForceFeedbackEffect>& slot, const char* file)
+    {
+        const int first = haptic->nextId;
+        slot = std::make_unique<ForceFeedbackEffect>(*joystick, (std::string(DRIVANE_DATA_DIR) + "/effects/" + file).c_str());
+        ASSERT_GT(haptic->nextId, first) << file;
+        ids[file] = {first, haptic->nextId};
+    }
+
+    bool ran(const char* file) const { return count(haptic->runs, file) > 0; }
+    bool stopped(const char* file) const { return count(haptic->stops, file) > 0; }
+    void forget()
+    {
+        haptic->runs.clear();
+        haptic->stops.clear();
+    }
+
+    int count(const std::map<int, int>& calls, const char* file) const
+    {
+        const auto [first, end] = ids.at(file);
+        int total = 0;
+        for (int id = first; id < end; ++id) {
+            const auto found = calls.find(id);
+            total += found == calls.end() ? 0 : found->second;
+        }
+        return total;
+    }
+
+    RecordingHaptic* haptic;
+    std::unique_ptr<Joystick> joystick;
+    std::map<std::string, std::pair<int, int>> ids;
+};
+
+TEST_F(ForceFeedbackTest, CarTriggers)
+{
+    Track track("belgium", game);
+    ASSERT_EQ(track.initialize(), 0);
+    Car car(game, "car1", &track);
+    load(car.carStartEffect, "carstart.ffe");
+    load(car.crashEffect, "crash.ffe");
+    load(car.springEffect, "spring.ffe");
+    load(car.engineEffect, "engine.ffe");
+    load(car.curbLeftEffect, "curbleft.ffe");
+    load(car.curbRightEffect, "curbright.ffe");
+    load(car.gravelEffect, "gravel.ffe");
+    load(car.bumpLeftEffect, "bumpleft.ffe");
+    load(car.bumpRightEffect, "bumpright.ffe");
+
+    car.initialize(0, 10000);
+    EXPECT_TRUE(ran("spring.ffe"));
+    forget();
+    car.start();
+    EXPECT_TRUE(ran("carstart.ffe"));
+    EXPECT_TRUE(ran("gravel.ffe"));
+    EXPECT_TRUE(ran("engine.ffe"));
+    EXPECT_FALSE(ran("crash.ffe"));
+
+    const RoadInfo road = track.roadAt(10000); // -15000 .. 15000
+    car.state = Running;
+    car.speed = 2000; // above a tenth of the top speed
+    car.frameCount = 0;
+    forget();
+    car.x = -14000; // within the outer 5% on the left
+    car.evaluate(road);
+    EXPECT_TRUE(ran("curbleft.ffe"));
+    EXPECT_FALSE(ran("curbright.ffe"));
+    EXPECT_TRUE(stopped("curbright.ffe"));
+    forget();
+    car.frameCount = 0;
+    car.x = 0;
+    car.evaluate(road);
+    EXPECT_FALSE(ran("curbleft.ffe"));
+    EXPECT_TRUE(stopped("curbleft.ffe"));
+
+    forget();
+    car.frameCount = 0;
+    car.x = 15001; // off the road on the right, below half the top speed
+    car.evaluate(road);
+    EXPECT_TRUE(ran("bumpright.ffe"));
+    EXPECT_FALSE(ran("bumpleft.ffe"));
+    forget();
+    car.bump(500, 0, 0);
+    EXPECT_TRUE(ran("bumpleft.ffe"));
+
+    forget();
+    car.frameCount = 0;
+    car.speed = 9000;
+    car.x = -15001;
+    car.evaluate(road);
+    EXPECT_EQ(car.state, Crashed);
+    EXPECT_TRUE(ran("crash.ffe"));
+    EXPECT_TRUE(stopped("gravel.ffe"));
+    EXPECT_TRUE(stopped("engine.ffe"));
+    EXPECT_TRUE(stopped("curbleft.ffe"));
+    EXPECT_TRUE(stopped("curbright.ffe"));
+
+    forget();
+    car.finalize();
+    EXPECT_TRUE(stopped("spring.ffe"));
+}
+
+} // namespace
