@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "RaceFixture.h"
+#include "audio/Sound.h"
+#include "audio/SoundManager.h"
 #include "race/Track.h"
 
 namespace {
@@ -212,6 +214,37 @@ TEST_F(TrackTest, SpeedDependentLookAhead)
     const std::vector<int32_t> lap = {HardRight, Straight, Left, Straight, HairpinRight, Straight, EasyRight,
         Straight, Right, Straight, Straight, EasyLeft};
     EXPECT_EQ(types, lap);
+}
+
+TEST_F(TrackTest, AmbienceFollowsTheSegments)
+{
+    game.soundManager = std::make_unique<SoundManager>(nullptr, 1, 22050, 16);
+    writeFile("ambience.trk", "0 0 10000  9 0 10000  10 0 10000  11 0 10000  0 0 10000  -1 1");
+    Track track("ambience.trk", game);
+    ASSERT_EQ(track.initialize(), 0);
+    if (!track.ambienceA || !track.ambienceB || !track.ambienceC || !track.weatherLoop) {
+        GTEST_SKIP() << "no sound device";
+    }
+    EXPECT_TRUE(track.weatherLoop->isPlaying()) << "a wet track rains all race";
+    auto at = [&](uint32_t distance) {
+        track.roadAt(distance);
+        track.run(0.01f);
+    };
+    at(5000);
+    EXPECT_FALSE(track.ambienceA->isPlaying());
+    at(15000); // AmbientLoop
+    EXPECT_TRUE(track.ambienceA->isPlaying());
+    at(25000); // AmbientLoopLeft: A goes on, B joins
+    EXPECT_TRUE(track.ambienceA->isPlaying());
+    EXPECT_TRUE(track.ambienceB->isPlaying());
+    at(35000); // AmbientOnce
+    EXPECT_TRUE(track.ambienceC->isPlaying());
+    EXPECT_TRUE(track.ambienceB->isPlaying());
+    at(45000); // a straight ends both loops
+    EXPECT_FALSE(track.ambienceA->isPlaying());
+    EXPECT_FALSE(track.ambienceB->isPlaying());
+    track.finalize();
+    EXPECT_FALSE(track.weatherLoop->isPlaying());
 }
 
 } // namespace
