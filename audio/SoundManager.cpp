@@ -50,7 +50,8 @@ void traceBufferError(unsigned code, const char* reason) {
 
 } // namespace
 
-SoundManager::SoundManager(void* /*window*/, int channels, int samplesPerSecond, int bitsPerSample) {
+SoundManager::SoundManager(void* /*window*/, int channels, int samplesPerSecond, int bitsPerSample, bool headphonesOn)
+    : headphones(headphonesOn) {
     dxTracer.trace("(+) SoundManager");
     device = alcOpenDevice(nullptr);
     if (device == nullptr || !createContext()) {

@@ -15,8 +15,9 @@ struct OggVorbis_File;
 // audible. Without a device every Create returns null and the game is silent.
 class SoundManager {
 public:
-    // Opens the default output device. window is not needed on this platform.
-    SoundManager(void* window, int channels, int samplesPerSecond, int bitsPerSample);
+    // Opens the default output device. window is not needed on this platform;
+    // headphones starts in headphone mode (see setHeadphones).
+    SoundManager(void* window, int channels, int samplesPerSecond, int bitsPerSample, bool headphones = false);
     virtual ~SoundManager();
 
     SoundManager(const SoundManager&) = delete;

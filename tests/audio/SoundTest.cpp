@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "AudioTestSupport.h"
+#include "audio/EmbeddedResource.h"
 
 using namespace audiotest;
 
@@ -368,6 +369,21 @@ TEST_F(SoundTest, CreateRefusesQuietlyOrTracesWhy) {
     std::unique_ptr<Sound> sound(manager->Create("fine.wav", false, 2));
     ASSERT_NE(sound, nullptr);
     EXPECT_FLOAT_EQ(sound->length(), 200.0f / (22050 * 2));
+}
+
+// The built-in sounds load by number, the mono ones also as 3D sounds.
+TEST_F(SoundTest, BuiltInSoundsLoadByNumber) {
+    if (embeddedResourceCount == 0) GTEST_SKIP() << "no built-in sounds";
+    for (std::size_t i = 0; i < embeddedResourceCount; ++i) {
+        const int id = std::atoi(embeddedResources[i].name + 1);
+        std::unique_ptr<Sound> sound(manager->Create(id, false, 1));
+        ASSERT_NE(sound, nullptr) << embeddedResources[i].name;
+        EXPECT_GT(sound->length(), 0.0f);
+        std::unique_ptr<Sound> placed(manager->Create(id, true, 1));
+        ASSERT_NE(placed, nullptr) << embeddedResources[i].name;
+    }
+    EXPECT_EQ(manager->Create(99999, false, 1), nullptr);
+    EXPECT_TRUE(trace.contains("(!) WaveFile::open : failed to locate #99999."));
 }
 
 // Every copy of every loaded sound holds a source: far more than OpenAL's
