@@ -21,6 +21,9 @@ void copyName(char* field, size_t fieldSize, const char* text)
     if (text == nullptr) {
         text = "";
     }
+    if (text == field) {
+        return; // already there; copying onto itself would overlap
+    }
     std::snprintf(field, fieldSize, "%s", text);
 }
 
