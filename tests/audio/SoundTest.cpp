@@ -185,6 +185,42 @@ TEST_F(SoundTest, FrequencyIsClampedAndSetsThePlaybackSpeed) {
     }
 }
 
+// Resampled sounds keep clear of images: a 5 kHz tone at 22050 Hz played at
+// 44100 Hz, and the same tone pitched up to 10 kHz, leave their mirror images
+// (at 17.05 kHz and 34.1 - 20 = 14.1 kHz in the output) far below the tone. A
+// linear resampler leaves the first at about -20 dB.
+TEST_F(SoundTest, ResamplingLeavesNoAudibleImages) {
+    auto goertzel = [](const Frames& frames, double hertz) {
+        const double w = 2.0 * M_PI * hertz / 44100.0;
+        double s1 = 0, s2 = 0;
+        for (size_t i = 0; i < frames.count(); ++i) {
+            const double s0 = frames.left(i) + 2.0 * std::cos(w) * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return std::sqrt(s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2);
+    };
+    std::vector<int16_t> tone;
+    for (int i = 0; i < 22050; ++i) tone.push_back(int16_t(12000 * std::sin(2.0 * M_PI * 5000.0 * i / 22050.0)));
+    struct Case {
+        int frequency;
+        double toneHz;
+        double imageHz;
+    };
+    const Case cases[] = {{22050, 5000, 17050}, {44100, 10000, 34100 - 20000}};
+    for (const Case& c : cases) {
+        auto sound = load("tone.wav", wave16(1, 22050, tone));
+        ASSERT_NE(sound, nullptr);
+        sound->setFrequency(c.frequency);
+        sound->Play(0, true);
+        render(*manager, 4096);
+        const Frames frames = render(*manager, 8820);
+        const double image = decibels(goertzel(frames, c.imageHz), goertzel(frames, c.toneHz));
+        std::printf("resampling at %d Hz: image %.1f dB below the tone\n", c.frequency, -image);
+        EXPECT_LT(image, -40.0) << c.frequency << " Hz";
+    }
+}
+
 TEST_F(SoundTest, ThreeCopiesPlayedFourTimesRestartNone) {
     // 10000 frames each; copies started 1000 frames apart end 1000 frames
     // apart, and a restarted copy would sound 1000 frames longer.
