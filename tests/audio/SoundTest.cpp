@@ -186,9 +186,10 @@ TEST_F(SoundTest, FrequencyIsClampedAndSetsThePlaybackSpeed) {
 }
 
 // Resampled sounds keep clear of images: a 5 kHz tone at 22050 Hz played at
-// 44100 Hz, and the same tone pitched up to 10 kHz, leave their mirror images
-// (at 17.05 kHz and 34.1 - 20 = 14.1 kHz in the output) far below the tone. A
-// linear resampler leaves the first at about -20 dB.
+// 44100 Hz, and the same tone pitched up by half to 7.5 kHz, leave their
+// mirror images (at 22.05 - 5 = 17.05 kHz, and at 33.075 - 7.5 = 25.575 kHz
+// folded to 18.525 kHz) far below the tone. A linear resampler leaves them
+// less than 20 dB down.
 TEST_F(SoundTest, ResamplingLeavesNoAudibleImages) {
     auto goertzel = [](const Frames& frames, double hertz) {
         const double w = 2.0 * M_PI * hertz / 44100.0;
@@ -207,7 +208,7 @@ TEST_F(SoundTest, ResamplingLeavesNoAudibleImages) {
         double toneHz;
         double imageHz;
     };
-    const Case cases[] = {{22050, 5000, 17050}, {44100, 10000, 34100 - 20000}};
+    const Case cases[] = {{22050, 5000, 17050}, {33075, 7500, 44100 - 25575}};
     for (const Case& c : cases) {
         auto sound = load("tone.wav", wave16(1, 22050, tone));
         ASSERT_NE(sound, nullptr);
