@@ -50,14 +50,14 @@ Game::~Game()
 void Game::initialize(void* window)
 {
     raceTracer.trace("Game::initialize : handle = %d", static_cast<int>(reinterpret_cast<intptr_t>(window)));
-    soundManager = std::make_unique<SoundManager>(window, 1, 22050, 16);
+    // One channel at 22050 Hz is asked for; the manager keeps stereo output
+    // so that pan and 3D placement stay audible. Headphones (HRTF) are chosen
+    // when the device opens.
+    soundManager = std::make_unique<SoundManager>(window, 1, 22050, 16, headphones);
     if (!hardwareAcceleration) {
         soundManager->setSoftwareOnly(true);
     }
     soundManager->setReverseStereo(reverseStereo);
-    if (headphones) {
-        soundManager->setHeadphones(true);
-    }
     inputManager = std::make_unique<InputManager>();
     inputManager->initialize(window);
     raceInput = std::make_unique<RaceInput>(*this);
