@@ -31,3 +31,10 @@ TimedEvent* TList::remove(TimedEvent* event) {
 }
 
 TimedEvent* TList::next(TimedEvent* event) const { return event == nullptr ? first : event->next; }
+
+TimedEvent* TList::takeDue(float now) {
+    for (TimedEvent* event = first; event != nullptr; event = event->next) {
+        if (event->time < now) return remove(event);
+    }
+    return nullptr;
+}

@@ -26,6 +26,10 @@ public:
     TimedEvent* remove(TimedEvent* event);
     // The record after the given one; the first when given null; null at the end.
     TimedEvent* next(TimedEvent* event) const;
+    // Unlinks and returns the first record, in walk order, that fell due
+    // before now; null when none has. The caller deletes it and asks again,
+    // so handling one event may add or remove others.
+    TimedEvent* takeDue(float now);
 
 private:
     TimedEvent* first = nullptr;

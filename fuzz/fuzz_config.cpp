@@ -1,34 +1,15 @@
 // Arbitrary bytes as a configuration or sequential file: every read must end,
 // stay inside its buffers, and a keyed write must leave a file in which the
 // key reads back with the written value.
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
+#include "ScratchFile.h"
 #include "base/ConfigFile.h"
 
-namespace {
-
-const std::string& scratchPath() {
-    static const std::string path = "/tmp/drivane-fuzz-config-" + std::to_string(getpid()) + ".cfg";
-    return path;
-}
-
-void writeBytes(const uint8_t* data, size_t size) {
-    std::FILE* file = std::fopen(scratchPath().c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeBytes(data, size);
-    const char* path = scratchPath().c_str();
+    static const ScratchFile scratch("config.cfg");
+    const char* path = scratch.write(data, size);
     {
         ConfigFile file(path, ConfigFile::ReadMode);
         int value = 0;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
+#include "ScratchFile.h"
 #include "input/EffectFile.h"
 #include "input/ForceFeedbackEffect.h"
 #include "input/HapticDevice.h"
@@ -18,18 +18,6 @@
 #include "input/Joystick.h"
 
 namespace {
-
-const std::string& scratchPath() {
-    static const std::string path = "/tmp/drivane-fuzz-effects-" + std::to_string(getpid()) + ".ffe";
-    return path;
-}
-
-void writeBytes(const uint8_t* data, size_t size) {
-    std::FILE* file = std::fopen(scratchPath().c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
-}
 
 // Accepts every effect, refuses the odd creations, so that both paths run.
 class StandInDevice : public HapticDevice {
@@ -61,8 +49,8 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeBytes(data, size);
-    const char* path = scratchPath().c_str();
+    static const ScratchFile scratch("effects.ffe");
+    const char* path = scratch.write(data, size);
 
     std::vector<FileEffect> effects;
     int error = readEffectFile(path, effects);

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
+#include "ScratchFile.h"
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
 #include "base/ConfigFile.h"
@@ -18,11 +18,10 @@ struct Setup {
         dxTracer.setOutput(&traceFile);
         dxTracer.setEnabled(true);
         manager = SoundManager::createLoopback(44100);
-        path = "/tmp/fuzz_ogg_" + std::to_string(getpid()) + ".ogg";
     }
     ConfigFile traceFile;
     std::unique_ptr<SoundManager> manager;
-    std::string path;
+    ScratchFile scratch{"ogg.ogg"};
 };
 
 } // namespace
@@ -31,12 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup setup;
     if (!setup.manager) return 0;
 
-    std::FILE* file = std::fopen(setup.path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const char* path = setup.scratch.write(data, size);
 
-    std::unique_ptr<Sound> sound(setup.manager->CreateOgg(setup.path.c_str(), false, 1));
+    std::unique_ptr<Sound> sound(setup.manager->CreateOgg(path, false, 1));
     if (sound) {
         sound->Play(0, false);
         float frames[2 * 64];

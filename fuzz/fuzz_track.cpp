@@ -7,31 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
 
 #include "game/Game.h"
 #include "race/Car.h"
 #include "race/Track.h"
+#include "ScratchFile.h"
 
 namespace {
-
-const std::string& scratchPath()
-{
-    static const std::string path = "/tmp/drivane-fuzz-track-" + std::to_string(getpid()) + ".trk";
-    return path;
-}
-
-void writeBytes(const uint8_t* data, size_t size)
-{
-    std::FILE* file = std::fopen(scratchPath().c_str(), "wb");
-    if (file == nullptr) {
-        std::abort();
-    }
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) {
-        std::abort();
-    }
-    std::fclose(file);
-}
 
 // One game for the whole run (it keeps settings.bin in the working
 // directory, the fuzzing scratch folder). No sound device: the race classes
@@ -104,12 +86,13 @@ void exerciseCar(Game& game, const char* path, uint32_t seed)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Game& game = fuzzGame();
-    writeBytes(data, size);
+    static const ScratchFile scratch("track.trk");
+    const char* path = scratch.write(data, size);
     uint32_t seed = 0;
     for (size_t i = 0; i < size && i < 4; ++i) {
         seed = seed * 256 + data[i];
     }
-    exerciseTrack(game, scratchPath().c_str(), seed);
-    exerciseCar(game, scratchPath().c_str(), seed);
+    exerciseTrack(game, path, seed);
+    exerciseCar(game, path, seed);
     return 0;
 }

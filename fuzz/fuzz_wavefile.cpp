@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "ScratchFile.h"
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
 #include "audio/WaveFile.h"
@@ -32,11 +32,10 @@ struct Setup {
         dxTracer.setOutput(&traceFile);
         dxTracer.setEnabled(true);
         manager = SoundManager::createLoopback(44100);
-        path = "/tmp/fuzz_wavefile_" + std::to_string(getpid()) + ".wav";
     }
     ConfigFile traceFile;
     std::unique_ptr<SoundManager> manager;
-    std::string path;
+    ScratchFile scratch{"wavefile.wav"};
 };
 
 } // namespace
@@ -49,13 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (wave.openImage("#1", data, size) == 0) readInPieces(wave);
     }
 
-    std::FILE* file = std::fopen(setup.path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const char* path = setup.scratch.write(data, size);
     {
         WaveFile wave;
-        if (wave.open(setup.path.c_str(), nullptr, WaveFile::readMode) == 0) {
+        if (wave.open(path, nullptr, WaveFile::readMode) == 0) {
             readInPieces(wave);
             wave.resetFile();
             readInPieces(wave);
@@ -65,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // only cost time here.
     if (setup.manager) {
         WaveFile probe;
-        if (probe.open(setup.path.c_str(), nullptr, WaveFile::readMode) == 0 && probe.getDataSize() <= (1u << 20)) {
-            std::unique_ptr<Sound> sound(setup.manager->Create(setup.path.c_str(), false, 2));
+        if (probe.open(path, nullptr, WaveFile::readMode) == 0 && probe.getDataSize() <= (1u << 20)) {
+            std::unique_ptr<Sound> sound(setup.manager->Create(path, false, 2));
             if (sound) {
                 sound->Play(0, false);
                 float frames[2 * 64];

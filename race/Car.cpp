@@ -680,14 +680,8 @@ void Car::evaluate(const RoadInfo& road)
 
 void Car::runEvents()
 {
-    TimedEvent* event = events.next(nullptr);
-    while (event != nullptr) {
-        if (!(event->time < game->raceClock)) {
-            event = events.next(event);
-            continue;
-        }
+    while (TimedEvent* event = events.takeDue(game->raceClock)) {
         const int type = event->type;
-        events.remove(event);
         delete event;
         switch (type) {
         case EngineStart:
@@ -710,6 +704,5 @@ void Car::runEvents()
         default:
             break;
         }
-        event = events.next(nullptr);
     }
 }

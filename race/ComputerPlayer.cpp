@@ -334,14 +334,8 @@ void ComputerPlayer::evaluate(const RoadInfo& road)
 
 void ComputerPlayer::runEvents()
 {
-    TimedEvent* event = events.next(nullptr);
-    while (event != nullptr) {
-        if (!(event->time < game->raceClock)) {
-            event = events.next(event);
-            continue;
-        }
+    while (TimedEvent* event = events.takeDue(game->raceClock)) {
         const int type = event->type;
-        events.remove(event);
         delete event;
         switch (type) {
         case EngineStart:
@@ -364,6 +358,5 @@ void ComputerPlayer::runEvents()
         default:
             break;
         }
-        event = events.next(nullptr);
     }
 }

@@ -48,6 +48,20 @@ TEST(TList, WalksNewestFirstAndUnlinks) {
     EXPECT_EQ(list.next(nullptr), nullptr);
 }
 
+TEST(TList, TakeDueHandsOutEventsThatFellDueNewestFirst) {
+    TList list;
+    TimedEvent early{1.0f}, late{5.0f}, alsoEarly{2.0f};
+    list.add(&early);
+    list.add(&late);
+    list.add(&alsoEarly);
+    EXPECT_EQ(list.takeDue(1.0f), nullptr); // due strictly after its time
+    EXPECT_EQ(list.takeDue(3.0f), &alsoEarly);
+    EXPECT_EQ(list.takeDue(3.0f), &early);
+    EXPECT_EQ(list.takeDue(3.0f), nullptr);
+    EXPECT_EQ(list.next(nullptr), &late);
+    EXPECT_EQ(late.prev, nullptr);
+}
+
 TEST(TList, DestructorUnlinksWithoutDeleting) {
     TimedEvent a, b;
     {
