@@ -76,6 +76,27 @@ void readEnvelope(EffectKeys& keys, Uint16& attackLength, Uint16& attackLevel, U
     fadeLevel = static_cast<Uint16>(keys.number("fadeLevel", 0, 0, 32767));
 }
 
+// The fields every directional effect shares, and its envelope where it has one.
+struct EffectHeader {
+    Uint16 type;
+    SDL_HapticDirection direction;
+    Uint32 length;
+    Uint16 delay;
+};
+
+template <typename Effect>
+void setHeader(Effect& effect, const EffectHeader& header) {
+    effect.type = header.type;
+    effect.direction = header.direction;
+    effect.length = header.length;
+    effect.delay = header.delay;
+}
+
+template <typename Effect>
+void readEnvelope(EffectKeys& keys, Effect& effect) {
+    readEnvelope(keys, effect.attack_length, effect.attack_level, effect.fade_length, effect.fade_level);
+}
+
 FileEffect readEffect(ConfigFile& file, int number) {
     FileEffect result;
     std::memset(&result.effect, 0, sizeof result.effect);
@@ -99,17 +120,14 @@ FileEffect readEffect(ConfigFile& file, int number) {
     direction.dir[0] = keys.number("direction", 0, 0, 35999);
     Uint32 length = keys.length("length", 1000);
     Uint16 delay = static_cast<Uint16>(keys.number("delay", 0, 0, maxMilliseconds));
+    const EffectHeader header{type->type, direction, length, delay};
 
     switch (type->type) {
     case SDL_HAPTIC_CONSTANT: {
         SDL_HapticConstant& constant = effect.constant;
-        constant.type = type->type;
-        constant.direction = direction;
-        constant.length = length;
-        constant.delay = delay;
+        setHeader(constant, header);
         constant.level = static_cast<Sint16>(keys.number("level", 0, -32768, 32767));
-        readEnvelope(keys, constant.attack_length, constant.attack_level, constant.fade_length,
-                     constant.fade_level);
+        readEnvelope(keys, constant);
         break;
     }
     case SDL_HAPTIC_SINE:
@@ -117,27 +135,20 @@ FileEffect readEffect(ConfigFile& file, int number) {
     case SDL_HAPTIC_SAWTOOTHUP:
     case SDL_HAPTIC_SAWTOOTHDOWN: {
         SDL_HapticPeriodic& periodic = effect.periodic;
-        periodic.type = type->type;
-        periodic.direction = direction;
-        periodic.length = length;
-        periodic.delay = delay;
+        setHeader(periodic, header);
         periodic.period = static_cast<Uint16>(keys.number("period", 100, 1, maxMilliseconds));
         periodic.magnitude = static_cast<Sint16>(keys.number("level", 0, -32768, 32767));
         periodic.offset = static_cast<Sint16>(keys.number("offset", 0, -32768, 32767));
         periodic.phase = static_cast<Uint16>(keys.number("phase", 0, 0, 35999));
-        readEnvelope(keys, periodic.attack_length, periodic.attack_level, periodic.fade_length,
-                     periodic.fade_level);
+        readEnvelope(keys, periodic);
         break;
     }
     case SDL_HAPTIC_RAMP: {
         SDL_HapticRamp& ramp = effect.ramp;
-        ramp.type = type->type;
-        ramp.direction = direction;
-        ramp.length = length;
-        ramp.delay = delay;
+        setHeader(ramp, header);
         ramp.start = static_cast<Sint16>(keys.number("level", 0, -32768, 32767));
         ramp.end = static_cast<Sint16>(keys.number("end", 0, -32768, 32767));
-        readEnvelope(keys, ramp.attack_length, ramp.attack_level, ramp.fade_length, ramp.fade_level);
+        readEnvelope(keys, ramp);
         break;
     }
     case SDL_HAPTIC_SPRING:
@@ -145,10 +156,7 @@ FileEffect readEffect(ConfigFile& file, int number) {
     case SDL_HAPTIC_INERTIA:
     case SDL_HAPTIC_FRICTION: {
         SDL_HapticCondition& condition = effect.condition;
-        condition.type = type->type;
-        condition.direction = direction;
-        condition.length = length;
-        condition.delay = delay;
+        setHeader(condition, header);
         // The same on both sides of the centre, on every axis.
         Sint16 coefficient = static_cast<Sint16>(keys.number("level", 0, -32768, 32767));
         Uint16 saturation = static_cast<Uint16>(keys.number("saturation", 65535, 0, 65535));
