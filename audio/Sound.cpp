@@ -115,8 +115,12 @@ Sound::Sound(std::vector<unsigned> buffers, std::vector<unsigned> sources, uint3
         fillBufferWithOgg(*oggStream);
     }
 
+    // OpenAL places only mono sources in 3D; a stereo one would play
+    // unplaced unless it is told to mix its channels into one point.
+    const bool spatialize = is3D && format.channels > 1 && alIsExtensionPresent("AL_SOFT_source_spatialize");
     for (size_t i = 0; i < this->sources.size(); ++i) {
         const unsigned source = this->sources[i];
+        if (spatialize) alSourcei(source, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);
         alSourcei(source, AL_BUFFER, ALint(this->buffers[i % voices]));
         if (resampler >= 0) alSourcei(source, AL_SOURCE_RESAMPLER_SOFT, resampler);
         if (is3D) {

@@ -362,6 +362,34 @@ TEST_F(SoundTest, ThreeDimensionalPlacement) {
     EXPECT_GT(right2.right, right2.left + 20.0);
 }
 
+// A stereo 3D sound is placed like a mono one of the same level: both fall
+// off with distance and are heard on the side they are on.
+TEST_F(SoundTest, StereoSoundsArePlacedIn3DLikeMonoOnes) {
+    std::vector<int16_t> stereo;
+    for (int i = 0; i < 44100; ++i) stereo.insert(stereo.end(), {fullLevel, fullLevel});
+    auto mono = constantSound("mono.wav", true);
+    auto both = load("stereo.wav", wave16(2, 44100, stereo), true);
+    ASSERT_NE(mono, nullptr);
+    ASSERT_NE(both, nullptr);
+    ASSERT_EQ(mono->InitializeBuffer3D(0), 0);
+    ASSERT_EQ(both->InitializeBuffer3D(0), 0);
+    const float places[][3] = {{0, 0, 8}, {4, 0, 0}, {-4, 0, 0}};
+    for (const auto& p : places) {
+        double monoLeft = 0, monoRight = 0, left = 0, right = 0;
+        mono->setPosition(p[0], p[1], p[2]);
+        both->setPosition(p[0], p[1], p[2]);
+        levels(*mono, monoLeft, monoRight);
+        levels(*both, left, right);
+        std::printf("3D at (%g, %g, %g): mono %.2f / %.2f dB, stereo %.2f / %.2f dB\n", p[0], p[1], p[2], monoLeft, monoRight, left,
+                    right);
+        // Compared as amplitudes: the far side of a sound at 4 units is silent (-inf dB).
+        auto amplitude = [](double db) { return std::pow(10.0, db / 20.0); };
+        EXPECT_NEAR(amplitude(left), amplitude(monoLeft), 0.002) << p[0] << ", " << p[2];
+        EXPECT_NEAR(amplitude(right), amplitude(monoRight), 0.002) << p[0] << ", " << p[2];
+        EXPECT_GT(std::max(left, right), -30.0) << p[0] << ", " << p[2];
+    }
+}
+
 TEST_F(SoundTest, InitializeBuffer3DOnlyOnceOnAValidCopyOfA3DSound) {
     auto sound = constantSound("placed.wav", true, 2);
     ASSERT_NE(sound, nullptr);
