@@ -569,7 +569,7 @@ int Car::manualFrequency() const
     if (gear <= 1) {
         if (speed < truncateToInt(band * 1.3333334f)) {
             f = static_cast<int64_t>(idleFrequency) +
-                truncateToInt(speed * 3.0 / (2 * band) * (static_cast<double>(topFrequency) - idleFrequency));
+                truncateToInt(speed * 3.0 / (2.0 * band) * (static_cast<double>(topFrequency) - idleFrequency));
         } else {
             f = 2 * top - idleFrequency;
         }

@@ -213,6 +213,23 @@ TEST_F(CarTest, UnusableVehicleFileValues)
     EXPECT_EQ(missing.engineResource, 144);
 }
 
+TEST_F(CarTest, ExtremeVehicleFileValuesDriveWithoutOverflow)
+{
+    // One gear over a top speed near the int range: the first gear's band is
+    // the whole range, so twice the band no longer fits an int.
+    writeFile("test.vhc", "topspeed=2000000000\nnumberofgears=1\ntopfreq=50000\nidlefreq=10000\n");
+    Track track("belgium", game);
+    ASSERT_EQ(track.initialize(), 0);
+    Car car(game, "test.vhc", &track);
+    ASSERT_EQ(car.maxSpeed, 2000000000);
+    car.manualTransmission = true;
+    running(car, 1000000000);
+    EXPECT_EQ(car.manualFrequency(), 10000 + 30000);
+    CarControls throttle;
+    throttle.throttle = 100;
+    drive(car, track, throttle, 20);
+}
+
 class CarSoundTest : public CarTest {
 protected:
     CarSoundTest() { game.soundManager = std::make_unique<SoundManager>(nullptr, 1, 22050, 16); }
