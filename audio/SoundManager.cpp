@@ -259,7 +259,9 @@ Sound* SoundManager::CreateOgg(const char* path, bool is3D, unsigned bufferCount
     format.bitsPerSample = 16;
     format.blockAlign = uint16_t(format.channels * 2);
     format.averageBytesPerSecond = format.samplesPerSecond * format.blockAlign;
-    const uint64_t size = uint64_t(frames) * format.blockAlign;
+    // A damaged stream can claim up to 2^63 frames: a count past any buffer's
+    // size is refused as it stands, before the byte count could wrap around.
+    const uint64_t size = uint64_t(frames) > maximumBufferBytes ? maximumBufferBytes + 1 : uint64_t(frames) * format.blockAlign;
     return createSound(format, size, is3D, bufferCount, nullptr, &stream);
 }
 

@@ -76,6 +76,47 @@ TEST_F(OggTest, ADamagedStreamEndsInSilence) {
     EXPECT_EQ(out.peak(frames / 2, frames), 0.0);
 }
 
+// Ogg pages carry a CRC-32 (polynomial 0x04c11db7, not reflected, initial 0)
+// over the whole page with its own field taken as 0.
+uint32_t pageCrc(const std::string& page) {
+    uint32_t crc = 0;
+    for (char byte : page) {
+        crc ^= uint32_t(uint8_t(byte)) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+// A stream whose last page claims 2^62 + 1000 frames: 4 bytes a stereo
+// frame would wrap the byte count around to 4000. Such a stream is refused
+// like any other too long for a buffer.
+TEST_F(OggTest, AnImpossibleLengthCreatesNothing) {
+    // The length is taken from the last page only when sound pages come
+    // before it; a tone this long fills several.
+    encode("tone.ogg", 2, 44100, 200000);
+    std::string bytes = readFile("tone.ogg");
+    const size_t last = bytes.rfind("OggS");
+    ASSERT_NE(last, std::string::npos);
+    const size_t before = bytes.rfind("OggS", last - 1);
+    ASSERT_NE(bytes.substr(before + 6, 8), std::string(8, '\0')) << "the stream needs more than one page of sound";
+    // Page header: granule position at 6 (8 bytes), CRC at 22, segment count
+    // at 26, then the segment table, whose lengths add up to the body.
+    const uint64_t granule = (uint64_t(1) << 62) + 1000;
+    for (int i = 0; i < 8; ++i) bytes[last + 6 + i] = char(granule >> (8 * i));
+    bytes.replace(last + 22, 4, std::string(4, '\0'));
+    const size_t segments = uint8_t(bytes[last + 26]);
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += uint8_t(bytes[last + 27 + i]);
+    const size_t pageSize = 27 + segments + body;
+    ASSERT_EQ(last + pageSize, bytes.size());
+    bytes.replace(last + 22, 4, le32(pageCrc(bytes.substr(last, pageSize))));
+    writeFile("long.ogg", bytes);
+
+    trace.fresh();
+    EXPECT_EQ(manager->CreateOgg("long.ogg", false, 1), nullptr);
+    EXPECT_NE(trace.fresh().find("[DX] (!) SoundManager::Create : Error 0xa003 creating soundbuffer. ("), std::string::npos);
+}
+
 TEST_F(OggTest, FilesThatAreNoOggVorbisCreateNothing) {
     writeFile("text.ogg", "This is not a stream of any kind.\n");
     writeFile("empty.ogg", "");
