@@ -306,6 +306,9 @@ Sound* SoundManager::createSound(const WaveFormat& format, uint64_t dataSize, bo
     Sound* sound = new (std::nothrow)
         Sound(std::move(buffers), std::move(sources), uint32_t(dataSize), format, std::move(waveFile), oggStream, is3D, resampler);
     if (sound == nullptr) {
+        // Without memory the constructor never ran: the names are still here.
+        alDeleteSources(ALsizei(sources.size()), sources.data());
+        alDeleteBuffers(ALsizei(buffers.size()), buffers.data());
         dxTracer.trace("(!) SoundManager::Create : Out of memory.");
         return nullptr;
     }
