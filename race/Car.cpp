@@ -372,16 +372,18 @@ void Car::miniCrash(int roadCentre)
 void Car::bump(int dx, int dy, int speedDifference)
 {
     raceTracer.trace("Car::bump(%d, %d)", dx, dy);
+    // The values may come from another player's packet: the sums are taken
+    // in double, which holds every int exactly, and held inside the int range.
     if (dy != 0) {
-        speed = addClamped(speed, -speedDifference);
+        speed = truncateToInt(static_cast<double>(speed) - speedDifference);
         distance = addClamped(distance, dy);
     }
     if (dx > 0) {
-        x = addClamped(x, 2 * dx);
+        x = truncateToInt(static_cast<double>(x) + 2.0 * dx);
         speed -= speed / 5;
         play(bumpLeftEffect.get());
     } else if (dx < 0) {
-        x = addClamped(x, 2 * dx);
+        x = truncateToInt(static_cast<double>(x) + 2.0 * dx);
         speed -= speed / 5;
         play(bumpRightEffect.get());
     }

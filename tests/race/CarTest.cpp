@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "RaceFixture.h"
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
@@ -228,6 +230,35 @@ TEST_F(CarTest, ExtremeVehicleFileValuesDriveWithoutOverflow)
     CarControls throttle;
     throttle.throttle = 100;
     drive(car, track, throttle, 20);
+}
+
+TEST_F(CarTest, Bumps)
+{
+    // In a networked race the bump values arrive in a packet, so any int
+    // must be taken without overflow.
+    const struct {
+        const char* what;
+        int dx, dy, speedDifference;
+        int x, distance, speed;
+    } cases[] = {
+        {"sideways to the right", 300, 0, 0, 600, 5000, 8000},
+        {"sideways to the left", -300, 0, 0, -600, 5000, 8000},
+        {"from behind", 0, 200, 3000, 0, 5200, 7000},
+        {"a faster car ahead stops it", 0, -100, 12000, 0, 4900, 0},
+        {"both", 100, 100, 1000, 200, 5100, 7200},
+        {"largest values", INT_MAX, INT_MAX, INT_MIN, INT_MAX, INT_MAX, INT_MAX - INT_MAX / 5},
+        {"smallest values", INT_MIN, INT_MIN, INT_MAX, INT_MIN, INT_MIN + 5000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Car car(game, "car1", nullptr);
+        car.initialize(0, 5000);
+        car.speed = 10000;
+        car.bump(c.dx, c.dy, c.speedDifference);
+        EXPECT_EQ(car.x, c.x);
+        EXPECT_EQ(car.distance, c.distance);
+        EXPECT_EQ(car.speed, c.speed);
+    }
 }
 
 class CarSoundTest : public CarTest {
