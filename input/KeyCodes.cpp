@@ -7,6 +7,9 @@
 
 namespace {
 
+// The keypad's "=" key of a PC keyboard (scan code 0x59) has no DIK name.
+constexpr uint8_t keypadEqualsCode = 0x59;
+
 struct ScancodeKey {
     SDL_Scancode scancode;
     uint8_t code;
@@ -57,8 +60,12 @@ const ScancodeKey scancodeKeys[] = {
     {SDL_SCANCODE_KP_8, DIK_NUMPAD8}, {SDL_SCANCODE_KP_9, DIK_NUMPAD9},
     {SDL_SCANCODE_KP_PERIOD, DIK_DECIMAL}, {SDL_SCANCODE_NONUSBACKSLASH, DIK_OEM_102},
     {SDL_SCANCODE_APPLICATION, DIK_APPS}, {SDL_SCANCODE_POWER, DIK_POWER},
-    {SDL_SCANCODE_KP_EQUALS, DIK_NUMPADEQUALS}, {SDL_SCANCODE_KP_EQUALSAS400, DIK_NUMPADEQUALS},
-    {SDL_SCANCODE_KP_COMMA, DIK_NUMPADCOMMA}, {SDL_SCANCODE_STOP, DIK_STOP},
+    // On a PC keyboard the keypad "=" sends 0x59 (a code without a name), the
+    // Brazilian keypad separator 0x7E, and the web Stop key (which Linux
+    // reports as STOP) 0xE8; DIK_NUMPADEQUALS, DIK_NUMPADCOMMA and DIK_STOP
+    // belong to another keyboard family.
+    {SDL_SCANCODE_KP_EQUALS, keypadEqualsCode}, {SDL_SCANCODE_KP_EQUALSAS400, keypadEqualsCode},
+    {SDL_SCANCODE_KP_COMMA, DIK_ABNT_C2}, {SDL_SCANCODE_STOP, DIK_WEBSTOP},
     {SDL_SCANCODE_MUTE, DIK_MUTE}, {SDL_SCANCODE_VOLUMEUP, DIK_VOLUMEUP},
     {SDL_SCANCODE_VOLUMEDOWN, DIK_VOLUMEDOWN}, {SDL_SCANCODE_INTERNATIONAL1, DIK_ABNT_C1},
     {SDL_SCANCODE_INTERNATIONAL2, DIK_KANA}, {SDL_SCANCODE_INTERNATIONAL3, DIK_YEN},
