@@ -42,12 +42,13 @@ public:
         return clampInt(value, low, high);
     }
 
-    // A length in milliseconds, or "infinite".
+    // A length in milliseconds, or "infinite". At least 1: the Linux force
+    // feedback drivers take a length of 0 as "play until stopped".
     Uint32 length(const char* key, int defaultValue) {
         char word[32];
         text(key, word, sizeof word - 1);
         if (std::strcmp(word, "infinite") == 0) return SDL_HAPTIC_INFINITY;
-        return static_cast<Uint32>(number(key, defaultValue, 0, maxMilliseconds));
+        return static_cast<Uint32>(number(key, defaultValue, 1, maxMilliseconds));
     }
 
     // A word, without the blanks that may follow it on its line.

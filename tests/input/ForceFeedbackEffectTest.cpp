@@ -112,6 +112,25 @@ TEST_F(ForceFeedbackTest, DamagedFilesLoadWhatTheyCan) {
     }
 }
 
+TEST_F(ForceFeedbackTest, LengthsStayFiniteUnlessInfinite) {
+    // A length of 0 would play until stopped on Linux devices.
+    struct Case {
+        const char* length;
+        Uint32 expected;
+    };
+    const Case cases[] = {
+        {"0", 1}, {"-20", 1}, {"250", 250}, {"40000", 32767}, {"infinite", SDL_HAPTIC_INFINITY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::string text = std::string("effects=1\neffect1.type=constant\neffect1.length=") + c.length + "\n";
+        std::vector<FileEffect> effects;
+        ASSERT_EQ(readEffectFile(writeEffects("length.ffe", text).c_str(), effects), 0);
+        ASSERT_EQ(effects.size(), 1u);
+        EXPECT_EQ(effects[0].effect.constant.length, c.expected);
+    }
+}
+
 TEST_F(ForceFeedbackTest, AnEffectTheDeviceRefusesLeavesTheOthersPlaying) {
     TraceCapture trace;
     device->failCreation = {2};
