@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the release flavour and runs every benchmark (bench/bench_*.cpp).
+#   scripts/bench.sh [extra Google Benchmark arguments, e.g. --benchmark_filter=Race]
+# Benchmarks run in a scratch folder (the game writes settings.bin where it runs), with
+# OpenAL's null device; they find the shipped content through the data/ path built in.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/build.sh" release
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+for binary in "$root"/build/bench/bench_*; do
+  [ -x "$binary" ] || continue
+  echo "== $(basename "$binary")"
+  ALSOFT_DRIVERS=null SDL_VIDEODRIVER=dummy "$binary" "$@"
+done
