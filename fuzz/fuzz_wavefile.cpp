@@ -1,17 +1,12 @@
 // Arbitrary bytes as a WAVE file: read from memory (as a built-in sound is),
 // from a file, and turned into a sound on an offline device.
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "ScratchFile.h"
-#include "audio/Sound.h"
-#include "audio/SoundManager.h"
+#include "OfflineSound.h"
 #include "audio/WaveFile.h"
-#include "base/ConfigFile.h"
-#include "base/Tracer.h"
 
 namespace {
 
@@ -26,22 +21,10 @@ void readInPieces(WaveFile& wave) {
     }
 }
 
-struct Setup {
-    Setup() : traceFile("/dev/null", ConfigFile::WriteMode) {
-        // Trace lines are formatted (their arguments checked), then dropped.
-        dxTracer.setOutput(&traceFile);
-        dxTracer.setEnabled(true);
-        manager = SoundManager::createLoopback(44100);
-    }
-    ConfigFile traceFile;
-    std::unique_ptr<SoundManager> manager;
-    ScratchFile scratch{"wavefile.wav"};
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setup setup;
+    static OfflineSound setup("wavefile.wav");
 
     {
         WaveFile wave;
@@ -64,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (probe.open(path, nullptr, WaveFile::readMode) == 0 && probe.getDataSize() <= (1u << 20)) {
             std::unique_ptr<Sound> sound(setup.manager->Create(path, false, 2));
             if (sound) {
-                sound->Play(0, false);
-                float frames[2 * 64];
-                setup.manager->render(frames, 64);
+                setup.playBriefly(*sound);
             }
         }
     }

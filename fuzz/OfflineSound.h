@@ -1,0 +1,31 @@
+#pragma once
+
+// What the sound fuzz targets share: a sound manager on an offline device,
+// trace lines formatted (so their arguments are checked) and then dropped,
+// and a scratch file for the fuzzer's bytes.
+#include <memory>
+
+#include "ScratchFile.h"
+#include "audio/Sound.h"
+#include "audio/SoundManager.h"
+#include "base/ConfigFile.h"
+#include "base/Tracer.h"
+
+struct OfflineSound {
+    explicit OfflineSound(const char* scratchName) : scratch(scratchName) {
+        dxTracer.setOutput(&traceFile);
+        dxTracer.setEnabled(true);
+        manager = SoundManager::createLoopback(44100);
+    }
+
+    // Plays the sound from its start and mixes a few frames of it.
+    void playBriefly(Sound& sound) {
+        sound.Play(0, false);
+        float frames[2 * 64];
+        manager->render(frames, 64);
+    }
+
+    ConfigFile traceFile{"/dev/null", ConfigFile::WriteMode};
+    std::unique_ptr<SoundManager> manager;
+    ScratchFile scratch;
+};
