@@ -118,15 +118,7 @@ Car::Car(Game& game, const char* vehicleName, Track* track)
     if (row >= 0) {
         const BuiltInVehicle& vehicle = builtInVehicles[row];
         vehicleIndex = row;
-        acceleration = vehicle.acceleration;
-        deceleration = vehicle.deceleration;
-        maxSpeed = vehicle.maxSpeed;
-        idleFrequency = vehicle.idleFrequency;
-        topFrequency = vehicle.topFrequency;
-        shiftFrequency = vehicle.shiftFrequency;
-        numberOfGears = vehicle.numberOfGears;
-        steering = vehicle.steering;
-        steeringFactor = vehicle.steeringFactor;
+        takeDrivingParameters(*this, vehicle);
         wipers = vehicle.wipers;
         engineResource = vehicle.engineSound;
         startResource = vehicle.startSound;

@@ -36,15 +36,7 @@ ComputerPlayer::ComputerPlayer(Game& game, const char* vehicleName, Track* track
     raceTracer.trace("(+) ComputerPlayer");
     vehicleIndex = vehicleRow(vehicleName);
     const BuiltInVehicle& vehicle = builtInVehicles[vehicleIndex];
-    acceleration = vehicle.acceleration;
-    deceleration = vehicle.deceleration;
-    maxSpeed = vehicle.maxSpeed;
-    idleFrequency = vehicle.idleFrequency;
-    topFrequency = vehicle.topFrequency;
-    shiftFrequency = vehicle.shiftFrequency;
-    numberOfGears = vehicle.numberOfGears;
-    steering = vehicle.steering;
-    steeringFactor = vehicle.steeringFactor;
+    takeDrivingParameters(*this, vehicle);
     if (soundManager) {
         auto create3D = [this](std::unique_ptr<Sound>& sound, int resource) {
             sound.reset(soundManager->Create(resource, true, 1));

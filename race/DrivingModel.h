@@ -23,6 +23,22 @@ struct BuiltInVehicle {
     int steeringFactor;
 };
 
+// Copies a row's driving parameters into a driver (the player's car or a
+// computer player), which keeps them under the same names.
+template <typename Driver>
+void takeDrivingParameters(Driver& driver, const BuiltInVehicle& vehicle)
+{
+    driver.acceleration = vehicle.acceleration;
+    driver.deceleration = vehicle.deceleration;
+    driver.maxSpeed = vehicle.maxSpeed;
+    driver.idleFrequency = vehicle.idleFrequency;
+    driver.topFrequency = vehicle.topFrequency;
+    driver.shiftFrequency = vehicle.shiftFrequency;
+    driver.numberOfGears = vehicle.numberOfGears;
+    driver.steering = vehicle.steering;
+    driver.steeringFactor = vehicle.steeringFactor;
+}
+
 constexpr int builtInVehicleCount = 6;
 extern const BuiltInVehicle builtInVehicles[builtInVehicleCount];
 
