@@ -55,24 +55,26 @@ TEST_F(SoundTest, VolumeFollowsTheHundredthsOfADecibelScale) {
     }
 }
 
+// Expected channel levels for a pan and volume, with or without reverse stereo.
+struct PanCase {
+    bool reverse;
+    int pan;
+    int volume;
+    double leftDb;
+    double rightDb;
+};
+
 // The far channel loses |pan| dB (the DirectSound pan in hundredths of a dB),
 // the near one keeps the volume; reverse stereo swaps the sides.
 TEST_F(SoundTest, PanTakesDecibelsOffTheFarChannel) {
-    struct Case {
-        bool reverse;
-        int pan;
-        int volume;
-        double leftDb;
-        double rightDb;
-    };
-    const Case cases[] = {
+    const PanCase cases[] = {
         {false, 0, 100, 0, 0},       {false, 25, 100, -25, 0},    {false, -25, 100, 0, -25},
         {false, 5, 100, -5, 0},      {false, -60, 100, 0, -60},   {false, 100, 100, -100, 0},
         {false, -100, 100, 0, -100}, {false, -250, 100, 0, -100}, {false, 25, 50, -75, -50},
         {true, -100, 100, -100, 0},  {true, 25, 100, 0, -25},     {true, 0, 100, 0, 0},
     };
     double worst = 0.0;
-    for (const Case& c : cases) {
+    for (const PanCase& c : cases) {
         manager->setReverseStereo(c.reverse);
         auto sound = constantSound(c.reverse ? "reverse.wav" : "straight.wav");
         ASSERT_NE(sound, nullptr);
@@ -99,18 +101,11 @@ TEST_F(SoundTest, StereoSamplesReachTheirOwnChannels) {
         samples.push_back(fullLevel / 4);
     }
     const double quarter = decibels(0.25, 1.0);
-    struct Case {
-        bool reverse;
-        int pan;
-        int volume;
-        double leftDb;
-        double rightDb;
-    };
-    const Case cases[] = {
+    const PanCase cases[] = {
         {false, 0, 100, 0, quarter},        {false, 25, 100, -25, quarter}, {false, -25, 100, 0, quarter - 25},
         {false, -40, 50, -50, quarter - 90}, {true, 25, 100, 0, quarter - 25},
     };
-    for (const Case& c : cases) {
+    for (const PanCase& c : cases) {
         manager->setReverseStereo(c.reverse);
         auto sound = load("stereo.wav", wave16(2, 44100, samples), false, 2);
         ASSERT_NE(sound, nullptr);
