@@ -9,7 +9,9 @@ shift || true
 
 args=(-DDRIVANE_WERROR=ON)
 if command -v ccache >/dev/null; then
-  [ -n "${HOME:-}" ] || export CCACHE_DIR=/tmp/drivane-ccache args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+  [ -n "${HOME:-}" ] || export CCACHE_DIR=/tmp/drivane-ccache
+  args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 case "$flavour" in
   release) dir=build ;;
   asan) dir=build-asan; args+=(-DDRIVANE_SANITIZE=address,undefined -DDRIVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
