@@ -143,6 +143,27 @@ bool Game::raceStarted() const
     return raceStartedOverride;
 }
 
+void Game::wait(int milliseconds)
+{
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        if (pumpEvents) {
+            pumpEvents();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void Game::playAndWait(Sound* sound)
+{
+    if (sound == nullptr) {
+        return;
+    }
+    sound->Play(0, false);
+    while (sound->isPlaying()) {
+        wait(10);
+    }
+}
+
 void Game::resetFrameTimer()
 {
     frameTimer.elapsedMicroseconds();

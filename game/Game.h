@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "base/Timer.h"
@@ -40,6 +42,9 @@ public:
 
     void initialize(void* window);
     void run();
+    // Records the switch; when called from inside the running mode's frame it
+    // takes effect right after that frame returns, so a mode is never freed
+    // while it still runs.
     void setMode(int newMode);
 
     void setTrack(const char* name);
@@ -53,6 +58,16 @@ public:
 
     bool raceStarted() const;
     void resetFrameTimer();
+
+    // Blocks the game for about the given time while the window's events
+    // keep being handled, in slices of 10 ms. Waits that play a phrase to its
+    // end go through here so the desktop never sees a frozen window.
+    void wait(int milliseconds);
+    // Plays a sound once and waits until it has ended; nothing for null.
+    void playAndWait(Sound* sound);
+
+    // Handed in by the shell: handles the window's pending events. May be empty.
+    std::function<void()> pumpEvents;
 
     bool initialized = false;
     int mode = ModeMenu;
@@ -68,12 +83,17 @@ public:
     RaceSettings settings;
     bool hardwareAcceleration = true;
     bool reverseStereo = false;
-    bool headphones = false; // HRTF for 3D sounds, from racing.cfg
     char language[64] = "en";
     bool hosting = false;
 
-    // Lets the cars drive without a race level: raceStarted() reports it in
-    // every mode until the levels report their own countdown. Tests and tools
-    // that drive the race classes directly set it.
+    // Start-up switches beyond the classic ones, set by the shell from
+    // racing.cfg before initialize().
+    bool headphones = false;     // HRTF for 3D sounds
+    int audioLatency = 30;       // milliseconds of buffered sound output
+    int musicVolume = 100;       // percent, the menu theme
+    int speechVolume = 100;      // percent, every spoken prompt and name
+    int effectsVolume = 100;     // percent, everything else
+
+    // Lets the cars drive without a race level (tests of the race classes).
     bool raceStartedOverride = false;
 };
