@@ -79,7 +79,7 @@ private:
     void send(const PacketBytes& packet, bool guaranteed);
     void clearReceived();
 
-    Game* game; // not owned
+    [[maybe_unused]] Game* game; // not owned
     std::unique_ptr<Client> client;
     CriticalSection criticalSection;
     int32_t ownNumber = 0;

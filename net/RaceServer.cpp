@@ -91,7 +91,13 @@ void RaceServer::update(float dt)
     if (tickTime <= tickSeconds) {
         return;
     }
+    if (server) {
+        server->beginBurst();
+    }
     tick();
+    if (server) {
+        server->endBurst();
+    }
     tickTime = 0.0f; // what exceeded the tick is dropped
 }
 
@@ -293,12 +299,7 @@ void RaceServer::forward(uint32_t connectionId, PacketType type, const char* wha
 
 void RaceServer::sendToAll(const PacketBytes& packet, bool guaranteed)
 {
-    if (!server) {
-        return;
-    }
-    for (const auto& [id, record] : connections) {
-        server->sendPacket(id, packet.bytes, static_cast<unsigned>(packet.size), guaranteed, 0);
-    }
+    sendToAllExcept(0, packet, guaranteed);
 }
 
 void RaceServer::sendTo(uint32_t connectionId, const PacketBytes& packet, bool guaranteed)
@@ -308,16 +309,20 @@ void RaceServer::sendTo(uint32_t connectionId, const PacketBytes& packet, bool g
     }
 }
 
+// Ids start at 1, so 0 excepts nobody.
 void RaceServer::sendToAllExcept(uint32_t connectionId, const PacketBytes& packet, bool guaranteed)
 {
     if (!server) {
         return;
     }
+    uint32_t recipients[maxPlayers];
+    size_t count = 0;
     for (const auto& [id, record] : connections) {
-        if (id != connectionId) {
-            server->sendPacket(id, packet.bytes, static_cast<unsigned>(packet.size), guaranteed, 0);
+        if (id != connectionId && count < maxPlayers) {
+            recipients[count++] = id;
         }
     }
+    server->sendPacketToMany(recipients, count, packet.bytes, static_cast<unsigned>(packet.size), guaranteed);
 }
 
 int RaceServer::racersLeft()
@@ -357,4 +362,10 @@ bool RaceServer::record(uint32_t connectionId, PlayerRecord& out)
         out = *found;
     }
     return found != nullptr;
+}
+
+unsigned RaceServer::finishedCount()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return resultCount;
 }

@@ -46,6 +46,7 @@ public:
     bool isRaceRunning();
     size_t recordCount();
     bool record(uint32_t connectionId, PlayerRecord& out);
+    unsigned finishedCount();
 
     // The port to host on: the game's port; tests choose another.
     int port = networkPort;

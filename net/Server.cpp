@@ -86,7 +86,7 @@ int Server::startSession(const char* name, int requestedPort)
     std::snprintf(content.name, sizeof content.name, "%s", name);
     writeDiscoveryAnswer(content, answer);
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<std::recursive_mutex> guard(lock);
         host = created;
         socket = created->socket;
         boundPort = address.port;
@@ -104,13 +104,13 @@ void Server::stopSession()
 {
     if (serviceThread.joinable()) {
         {
-            std::lock_guard<std::mutex> guard(lock);
+            std::lock_guard<std::recursive_mutex> guard(lock);
             stopping = true;
         }
         waker.wake();
         serviceThread.join();
     }
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::recursive_mutex> guard(lock);
     if (host != nullptr) {
         // Tell every client, then give the farewells a moment to be
         // acknowledged; whoever does not answer is dropped.
@@ -143,29 +143,60 @@ void Server::stopSession()
 
 int Server::sendPacket(uint32_t connectionId, const void* data, unsigned size, bool guaranteed, unsigned)
 {
+    return sendPacketToMany(&connectionId, 1, data, size, guaranteed) == 1 ? 0 : -1;
+}
+
+int Server::sendPacketToMany(const uint32_t* connectionIds, size_t count, const void* data, unsigned size,
+    bool guaranteed)
+{
+    int queued = 0;
+    bool inBurst = false;
     {
-        std::lock_guard<std::mutex> guard(lock);
-        auto found = peers.find(connectionId);
-        if (host == nullptr || found == peers.end() || data == nullptr) {
-            return -1;
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        inBurst = burstDepth > 0;
+        if (host == nullptr || data == nullptr || count == 0) {
+            return 0;
         }
+        // ENet counts the peers that hold the packet and frees it after the last.
         ENetPacket* packet = enet_packet_create(data, size, guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
         if (packet == nullptr) {
-            return -1;
+            return 0;
         }
         const uint8_t channel = guaranteed ? transport::reliableChannel : transport::unreliableChannel;
-        if (enet_peer_send(found->second, channel, packet) < 0) {
+        for (size_t i = 0; i < count; ++i) {
+            auto found = peers.find(connectionIds[i]);
+            if (found != peers.end() && enet_peer_send(found->second, channel, packet) == 0) {
+                ++queued;
+            }
+        }
+        if (packet->referenceCount == 0) {
             enet_packet_destroy(packet);
-            return -1;
         }
     }
-    waker.wake();
-    return 0;
+    if (queued > 0 && !inBurst) {
+        waker.wake();
+    }
+    return queued;
+}
+
+void Server::beginBurst()
+{
+    lock.lock();
+    ++burstDepth;
+}
+
+void Server::endBurst()
+{
+    const bool last = --burstDepth == 0;
+    lock.unlock();
+    if (last) {
+        waker.wake();
+    }
 }
 
 size_t Server::connectionCount()
 {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::recursive_mutex> guard(lock);
     return peers.size();
 }
 
@@ -177,7 +208,7 @@ void Server::serviceLoop()
     for (;;) {
         waker.wait(socket, transport::serviceIntervalMilliseconds);
         {
-            std::lock_guard<std::mutex> guard(lock);
+            std::lock_guard<std::recursive_mutex> guard(lock);
             if (stopping) {
                 break;
             }

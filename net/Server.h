@@ -37,6 +37,16 @@ public:
     // 0, or -1 when the id is not connected or ENet refuses. The timeout is
     // not used (sends never wait).
     virtual int sendPacket(uint32_t connectionId, const void* data, unsigned size, bool guaranteed, unsigned timeout);
+    // The same block to several clients at once: one copy of the data, one
+    // turn of the lock. Returns how many clients it was queued for.
+    virtual int sendPacketToMany(const uint32_t* connectionIds, size_t count, const void* data, unsigned size,
+        bool guaranteed);
+
+    // A burst of sends (a tick's worth): between begin and end the lock is
+    // held once and the service thread is woken once, at the end, instead of
+    // after every send. Calls nest; the thread that began must end.
+    void beginBurst();
+    void endBurst();
 
     // The port of the running session (0 when none).
     int port() const { return boundPort; }
@@ -63,12 +73,13 @@ private:
     void dispatch(std::vector<Report>& reports);
     static int intercept(_ENetHost* host, _ENetEvent* event);
 
-    std::mutex lock; // guards the host, the peers and the connection ids
+    std::recursive_mutex lock; // guards the host, the peers and the connection ids
     _ENetHost* host = nullptr;
     int socket = -1;
     int boundPort = 0;
     std::thread serviceThread;
     bool stopping = false; // under lock
+    int burstDepth = 0;    // under lock
     ServiceWaker waker;
     std::map<uint32_t, _ENetPeer*> peers;
     std::vector<int64_t> lastHeard; // per ENet peer slot, steady-clock milliseconds
