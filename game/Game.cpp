@@ -89,6 +89,14 @@ void Game::run()
         return;
     }
     const float dt = static_cast<float>(frameTimer.elapsedMicroseconds()) * 0.000001f;
+    step(dt);
+    if (dt < 10.0f) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void Game::step(float dt)
+{
     raceClock += dt;
     if (inputManager) {
         inputManager->poll();
@@ -126,10 +134,6 @@ void Game::run()
         const int next = pendingMode;
         pendingMode = -1;
         switchMode(next);
-    }
-
-    if (dt < 10.0f) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

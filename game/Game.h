@@ -43,7 +43,11 @@ public:
     Game& operator=(const Game&) = delete;
 
     void initialize(void* window);
+    // One frame: measures its time, runs step, then yields 10 ms.
     void run();
+    // One frame of the given length in seconds: the race clock, the input
+    // poll, the running mode, and a mode switch it asked for.
+    void step(float dt);
     // Records the switch; when called from inside the running mode's frame it
     // takes effect right after that frame returns, so a mode is never freed
     // while it still runs.
