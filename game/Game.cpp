@@ -125,8 +125,7 @@ void Game::step(float dt)
             timeTrial->run(dt);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     inFrame = false;
     // A mode that ended itself is taken down only now that its frame is over.
@@ -211,8 +210,7 @@ void Game::switchMode(int newMode)
         leaveMenu();
         mode = ModeMultiplayerLobby;
         break;
-    default:
-        break;
+    default: break;
     }
     frameTimer.elapsedMicroseconds();
 }
@@ -260,13 +258,10 @@ bool Game::raceStarted() const
 {
     switch (mode) {
     case ModeQuickStart:
-    case ModeSingleRace:
-        return singleRace && singleRace->raceStarted;
+    case ModeSingleRace: return singleRace && singleRace->raceStarted;
     case ModeTimeTrial:
-    case ModeAdventure:
-        return timeTrial && timeTrial->raceStarted;
-    default:
-        return false;
+    case ModeAdventure: return timeTrial && timeTrial->raceStarted;
+    default: return false;
     }
 }
 

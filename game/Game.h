@@ -106,11 +106,11 @@ public:
 
     // Start-up switches beyond the classic ones, set by the shell from
     // racing.cfg before initialize().
-    bool headphones = false;     // HRTF for 3D sounds
-    int audioLatency = 30;       // milliseconds of buffered sound output
-    int musicVolume = 100;       // percent, the menu theme
-    int speechVolume = 100;      // percent, every spoken prompt and name
-    int effectsVolume = 100;     // percent, everything else
+    bool headphones = false; // HRTF for 3D sounds
+    int audioLatency = 30;   // milliseconds of buffered sound output
+    int musicVolume = 100;   // percent, the menu theme
+    int speechVolume = 100;  // percent, every spoken prompt and name
+    int effectsVolume = 100; // percent, everything else
 
 private:
     void switchMode(int newMode);

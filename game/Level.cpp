@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* curveFiles[8] = {
-    "easyleft.ogg", "left.ogg", "hardleft.ogg", "hairpinleft.ogg",
+    "easyleft.ogg",  "left.ogg",  "hardleft.ogg",  "hairpinleft.ogg",
     "easyright.ogg", "right.ogg", "hardright.ogg", "hairpinright.ogg",
 };
 constexpr const char* surfaceFiles[3] = {"asphalt.ogg", "gravel.ogg", "water.ogg"};
@@ -22,10 +22,8 @@ constexpr int32_t adventureHalfWidth = 8000;
 
 } // namespace
 
-Level::Level(Game& game, const char* trackName, const char* vehicleName, bool automaticTransmission,
-             unsigned laps)
-    : game(&game), soundManager(game.soundManager.get()), manualTransmission(!automaticTransmission),
-      numberOfLaps(laps)
+Level::Level(Game& game, const char* trackName, const char* vehicleName, bool automaticTransmission, unsigned laps)
+    : game(&game), soundManager(game.soundManager.get()), manualTransmission(!automaticTransmission), numberOfLaps(laps)
 {
     raceTracer.trace("(+) Level");
     trackKey = trackName != nullptr ? trackName : "quickstart";
@@ -118,24 +116,20 @@ bool Level::fireDueEvents()
     TimedEvent event;
     while (events.takeDue(raceTime, event)) {
         switch (event.type) {
-        case StartCar:
-            car->start();
-            break;
+        case StartCar: car->start(); break;
         case Go:
             finalTime = 0;
             raceTimer.elapsedMilliseconds();
             lapsDone = 0;
             raceStarted = true;
             break;
-        case EndRace:
-            return true;
+        case EndRace: return true;
         case Speak:
             if (event.sound != nullptr) {
                 event.sound->Play(0, false);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return false;
@@ -192,8 +186,8 @@ std::vector<std::string> Level::timePhrase(int milliseconds)
     const int seconds = (milliseconds % 60000) / 1000;
     const int tenths = ((milliseconds % 60000) / 100) % 10;
     auto number = [](int value) { return std::to_string(value) + ".ogg"; };
-    return {number(minutes), minutes == 1 ? "minute.ogg" : "minutes.ogg", number(seconds), "point.ogg",
-            number(tenths), "seconds.ogg"};
+    return {number(minutes), minutes == 1 ? "minute.ogg" : "minutes.ogg", number(seconds), "point.ogg", number(tenths),
+            "seconds.ogg"};
 }
 
 void Level::sayTime(int milliseconds)

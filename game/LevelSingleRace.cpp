@@ -7,8 +7,8 @@
 #include "base/RandomNumber.h"
 #include "base/Tracer.h"
 #include "game/Game.h"
-#include "input/RaceInput.h"
 #include "input/KeyCodes.h"
+#include "input/RaceInput.h"
 #include "race/Car.h"
 #include "race/ComputerPlayer.h"
 #include "race/Track.h"
@@ -69,8 +69,8 @@ void LevelSingleRace::initialize(int slot)
     opponentCount = difficulty == 0 ? 2 : difficulty == 1 ? 4 : 7;
     for (int i = 0; i < opponentCount; ++i) {
         const int opponentSlot = i < playerNumber ? i : i + 1;
-        opponents[i] = std::make_unique<ComputerPlayer>(*game, opponentVehicle(randomNumber(5)), track.get(),
-                                                        opponentSlot);
+        opponents[i] =
+            std::make_unique<ComputerPlayer>(*game, opponentVehicle(randomNumber(5)), track.get(), opponentSlot);
         opponents[i]->initialize(gridX(opponentSlot), gridDistance(opponentSlot), track->lapLength);
     }
 

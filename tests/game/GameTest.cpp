@@ -8,14 +8,14 @@
 
 #include "LevelFixture.h"
 #include "TempFolder.h"
-#include "input/HapticDevice.h"
-#include "input/InputManager.h"
-#include "input/Joystick.h"
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
 #include "base/ConfigFile.h"
 #include "base/Tracer.h"
 #include "game/Game.h"
+#include "input/HapticDevice.h"
+#include "input/InputManager.h"
+#include "input/Joystick.h"
 
 namespace {
 
@@ -131,8 +131,7 @@ TEST_F(GameShutdownTest, RaceGoesBeforeTheDevices)
         auto game = std::make_unique<QuickGame>();
         game->soundManager = SoundManager::createLoopback();
         game->inputManager = std::make_unique<InputManager>();
-        game->inputManager->adoptJoystick(
-            std::make_unique<Joystick>(nullptr, std::make_unique<LoggingHaptic>(log)));
+        game->inputManager->adoptJoystick(std::make_unique<Joystick>(nullptr, std::make_unique<LoggingHaptic>(log)));
         game->raceInput = std::make_unique<RaceInput>(game->settings, game->inputManager.get());
         game->settings.forceFeedback = true;
         game->settings.useJoystick = true;

@@ -151,12 +151,12 @@ TEST_F(LevelTest, SpeechIsQueuedBackToBack)
 
 TEST(LevelTimeTest, TimePhrase)
 {
-    EXPECT_EQ(Level::timePhrase(60000), std::vector<std::string>({"1.ogg", "minute.ogg", "0.ogg", "point.ogg",
-                                                                   "0.ogg", "seconds.ogg"}));
-    EXPECT_EQ(Level::timePhrase(83400), std::vector<std::string>({"1.ogg", "minute.ogg", "23.ogg", "point.ogg",
-                                                                   "4.ogg", "seconds.ogg"}));
-    EXPECT_EQ(Level::timePhrase(23456), std::vector<std::string>({"0.ogg", "minutes.ogg", "23.ogg", "point.ogg",
-                                                                   "4.ogg", "seconds.ogg"}));
+    EXPECT_EQ(Level::timePhrase(60000),
+              std::vector<std::string>({"1.ogg", "minute.ogg", "0.ogg", "point.ogg", "0.ogg", "seconds.ogg"}));
+    EXPECT_EQ(Level::timePhrase(83400),
+              std::vector<std::string>({"1.ogg", "minute.ogg", "23.ogg", "point.ogg", "4.ogg", "seconds.ogg"}));
+    EXPECT_EQ(Level::timePhrase(23456),
+              std::vector<std::string>({"0.ogg", "minutes.ogg", "23.ogg", "point.ogg", "4.ogg", "seconds.ogg"}));
 }
 
 TEST_F(LevelTest, StartingGrid)
