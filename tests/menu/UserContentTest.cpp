@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include "audio/AudioTestSupport.h"
+#include "race/Car.h"
+#include "race/Track.h"
 
 namespace menutest {
 namespace {
@@ -114,6 +116,29 @@ TEST_F(UserContentTest, AFolderThatCannotBeListedGivesNone)
     EXPECT_EQ(vehicles.discover(UserContent::vehicles, game->soundManager.get()), 0);
     EXPECT_TRUE(traced("Menu::initializeVehicleMenu : FindFirstFile failed with error 0x2"));
     EXPECT_TRUE(traced("Menu::initializeVehicleMenu : 0 user defined vehicles found"));
+}
+
+TEST_F(UserContentTest, TheShippedSamplesAreListedAndDrive)
+{
+    for (const char* folderName : {"Tracks", "Vehicles"}) {
+        std::filesystem::create_directory_symlink(std::string(DRIVANE_DATA_DIR) + "/" + folderName, folderName);
+    }
+    startMenu();
+    EXPECT_EQ(paths(menu->userTracks()), std::vector<std::string>{"Tracks/lakeside.trk"});
+    EXPECT_EQ(paths(menu->userVehicles()), std::vector<std::string>{"Vehicles/roadster.vhc"});
+    EXPECT_GT(menu->userTracks().at(0)->name->length(), 0.3f);
+
+    Track track("Tracks/lakeside.trk", *game);
+    track.initialize();
+    EXPECT_EQ(track.segmentCount, 18u);
+    EXPECT_EQ(track.lapLength, 436000);
+    Car car(*game, "Vehicles/roadster.vhc", &track);
+    EXPECT_EQ(car.maxSpeed, 19000);
+    EXPECT_EQ(car.numberOfGears, 6);
+    EXPECT_TRUE(car.engineSound && car.hornSound && car.throttleSound);
+    EXPECT_TRUE(traced("Car::Car : loading engine sound 'Vehicles/roadster_engine.wav'"));
+    EXPECT_EQ(readFile("trace.txt").find("(!)"), std::string::npos) << readFile("trace.txt");
+    track.finalize();
 }
 
 } // namespace
