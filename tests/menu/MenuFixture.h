@@ -84,8 +84,10 @@ protected:
 
     void frame(const InputState& input = {})
     {
-        std::vector<float> samples(size_t(frameSeconds * 44100) * 2);
-        game->soundManager->render(samples.data(), int(samples.size() / 2));
+        if (game->soundManager) {
+            std::vector<float> samples(size_t(frameSeconds * 44100) * 2);
+            game->soundManager->render(samples.data(), int(samples.size() / 2));
+        }
         game->inputState = input;
         menu->run(frameSeconds);
     }

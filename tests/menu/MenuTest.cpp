@@ -216,7 +216,9 @@ TEST_F(MenuTest, ChoicesOfARaceReachTheGame)
 TEST_F(MenuTest, ExitEndsTheProgramWithCodeZeroAndAWholeTrace)
 {
     // Forked where it stands, so that the trace file is the one read below.
+    // Without a sound device no other thread runs when the test forks.
     GTEST_FLAG_SET(death_test_style, "fast");
+    game->soundManager.reset();
     startOnMainMenu();
     EXPECT_EXIT(
         {
