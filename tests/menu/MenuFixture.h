@@ -60,7 +60,7 @@ protected:
         game = std::make_unique<Game>();
         game->soundManager = SoundManager::createLoopback(44100);
         if (!game->soundManager) GTEST_SKIP() << "no loopback device";
-        game->raceInput = std::make_unique<RaceInput>(*game);
+        game->raceInput = std::make_unique<RaceInput>(game->settings, nullptr);
         game->raceInput->initialize();
     }
 
