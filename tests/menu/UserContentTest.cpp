@@ -19,7 +19,8 @@ void writeName(const std::string& path)
 std::vector<std::string> paths(const UserContent& content)
 {
     std::vector<std::string> result;
-    for (int i = 0; i < content.count(); ++i) result.push_back(content.at(i)->path);
+    for (int i = 0; i < content.count(); ++i)
+        result.push_back(content.at(i)->path);
     return result;
 }
 
@@ -75,7 +76,8 @@ TEST_F(UserContentTest, AtMostSixtyFourFilesInTheOrderFound)
     }
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator("Vehicles")) {
-        if (entry.path().extension() == ".vhc") found.push_back("Vehicles/" + entry.path().filename().string());
+        if (entry.path().extension() == ".vhc")
+            found.push_back("Vehicles/" + entry.path().filename().string());
     }
     found.resize(64);
     UserContent vehicles;
