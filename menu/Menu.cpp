@@ -16,7 +16,7 @@ namespace {
 bool firstMenuOfRun = true;
 
 // Seconds on the menu clock.
-constexpr float lockedStartSeconds = 3.0f;   // nothing is selected or backed out of before
+constexpr float lockedStartSeconds = 3.0f;    // nothing is selected or backed out of before
 constexpr float skippableAfterSeconds = 1.0f; // the introduction can be skipped after
 constexpr float skipAdvanceSeconds = 9.0f;    // brings the whole introduction due at once
 // Distance from the centre (on the -100..100 scale) past which a stick or an
@@ -30,13 +30,22 @@ const char* const otherPrompts[] = {
 };
 
 const char* const calibrationPromptFiles[10] = {
-    "followinstructions.ogg", "centerjoystick.ogg", "steerleft.ogg",   "steerright.ogg", "throttle.ogg",
-    "brake.ogg",              "shiftgearup.ogg",    "shiftgeardown.ogg", "usehorn.ogg",  "requestinformation.ogg",
+    "followinstructions.ogg", "centerjoystick.ogg", "steerleft.ogg",
+    "steerright.ogg",         "throttle.ogg",       "brake.ogg",
+    "shiftgearup.ogg",        "shiftgeardown.ogg",  "usehorn.ogg",
+    "requestinformation.ogg",
 };
 
 // Choices of a race: the actions of a run of entries, what they choose and
 // where they lead (a page, or the game mode a transmission starts).
-enum class Choice { Track, UserTrack, Adventure, Vehicle, UserVehicle, Transmission };
+enum class Choice {
+    Track,
+    UserTrack,
+    Adventure,
+    Vehicle,
+    UserVehicle,
+    Transmission
+};
 
 struct RaceChoice {
     int firstAction;
@@ -75,14 +84,34 @@ struct PageLink {
 };
 
 const PageLink pageLinks[] = {
-    {1, TimeTrialTrackMenu}, {2, SingleRaceTrackMenu},   {40, AdventureMenu},         {54, MultiplayerMenu},
-    {71, MultiplayerMenu},   {86, MultiplayerMenu},      {89, OptionsMenu},           {90, ControlsMenu},
-    {91, DeviceMenu},        {92, ForceFeedbackMenu},    {99, GameSettingsMenu},      {100, CopilotMenu},
-    {101, CurveAnnouncementMenu}, {104, AutomaticInformationMenu}, {105, LapsMenu}, {106, DifficultyMenu},
+    {1, TimeTrialTrackMenu},
+    {2, SingleRaceTrackMenu},
+    {40, AdventureMenu},
+    {54, MultiplayerMenu},
+    {71, MultiplayerMenu},
+    {86, MultiplayerMenu},
+    {89, OptionsMenu},
+    {90, ControlsMenu},
+    {91, DeviceMenu},
+    {92, ForceFeedbackMenu},
+    {99, GameSettingsMenu},
+    {100, CopilotMenu},
+    {101, CurveAnnouncementMenu},
+    {104, AutomaticInformationMenu},
+    {105, LapsMenu},
+    {106, DifficultyMenu},
 };
 
 // Entries that set an option to a value, write the settings and lead back.
-enum class Option { UseJoystick, ForceFeedback, CurveAnnouncement, Copilot, AutomaticInformation, Laps, Difficulty };
+enum class Option {
+    UseJoystick,
+    ForceFeedback,
+    CurveAnnouncement,
+    Copilot,
+    AutomaticInformation,
+    Laps,
+    Difficulty
+};
 
 struct OptionChoice {
     int action;
@@ -128,18 +157,12 @@ int readOption(const Game& game, Option option)
     case Option::UseJoystick:
         // The mode the next race drives in, which the race controls hold.
         return (game.raceInput ? game.raceInput->usingJoystick() : settings.useJoystick) ? 1 : 0;
-    case Option::ForceFeedback:
-        return settings.forceFeedback ? 1 : 0;
-    case Option::CurveAnnouncement:
-        return settings.curveAnnouncement;
-    case Option::Copilot:
-        return settings.copilot;
-    case Option::AutomaticInformation:
-        return settings.automaticInformation ? 1 : 0;
-    case Option::Laps:
-        return settings.nrOfLaps;
-    case Option::Difficulty:
-        return settings.difficulty;
+    case Option::ForceFeedback: return settings.forceFeedback ? 1 : 0;
+    case Option::CurveAnnouncement: return settings.curveAnnouncement;
+    case Option::Copilot: return settings.copilot;
+    case Option::AutomaticInformation: return settings.automaticInformation ? 1 : 0;
+    case Option::Laps: return settings.nrOfLaps;
+    case Option::Difficulty: return settings.difficulty;
     }
     return -1;
 }
@@ -155,24 +178,12 @@ void writeOption(Game& game, Option option, int value)
             settings.useJoystick = value != 0;
         }
         break;
-    case Option::ForceFeedback:
-        settings.forceFeedback = value != 0;
-        break;
-    case Option::CurveAnnouncement:
-        settings.curveAnnouncement = value;
-        break;
-    case Option::Copilot:
-        settings.copilot = value;
-        break;
-    case Option::AutomaticInformation:
-        settings.automaticInformation = value != 0;
-        break;
-    case Option::Laps:
-        settings.nrOfLaps = value;
-        break;
-    case Option::Difficulty:
-        settings.difficulty = value;
-        break;
+    case Option::ForceFeedback: settings.forceFeedback = value != 0; break;
+    case Option::CurveAnnouncement: settings.curveAnnouncement = value; break;
+    case Option::Copilot: settings.copilot = value; break;
+    case Option::AutomaticInformation: settings.automaticInformation = value != 0; break;
+    case Option::Laps: settings.nrOfLaps = value; break;
+    case Option::Difficulty: settings.difficulty = value; break;
     }
 }
 
@@ -366,17 +377,10 @@ void Menu::handleEvent(const TimedEvent& event)
         }
         play(event.sound);
         break;
-    case NavigationEvent:
-        navigation = true;
-        break;
-    case SearchEndedEvent:
-        searchEnded();
-        break;
-    case SpeakEntryEvent:
-        speakCurrentItem();
-        break;
-    default:
-        break;
+    case NavigationEvent: navigation = true; break;
+    case SearchEndedEvent: searchEnded(); break;
+    case SpeakEntryEvent: speakCurrentItem(); break;
+    default: break;
     }
 }
 
@@ -678,20 +682,14 @@ bool Menu::activate(const MenuItem& item)
         }
         const int offset = action - choice.firstAction;
         switch (choice.choice) {
-        case Choice::Track:
-            game.setTrack(builtInTrackNames[offset]);
-            break;
-        case Choice::Adventure:
-            game.setTrack(adventureTrackNames[offset]);
-            break;
+        case Choice::Track: game.setTrack(builtInTrackNames[offset]); break;
+        case Choice::Adventure: game.setTrack(adventureTrackNames[offset]); break;
         case Choice::UserTrack:
             if (const UserContent::Entry* entry = tracks.at(item.index)) {
                 game.setTrack(entry->path.c_str());
             }
             break;
-        case Choice::Vehicle:
-            game.setVehicle(builtInVehicleNames[offset]);
-            break;
+        case Choice::Vehicle: game.setVehicle(builtInVehicleNames[offset]); break;
         case Choice::UserVehicle:
             if (const UserContent::Entry* entry = vehicles.at(item.index)) {
                 game.setVehicle(entry->path.c_str());
@@ -713,34 +711,19 @@ bool Menu::activate(const MenuItem& item)
         return false;
     }
     switch (action) {
-    case 55:
-        searchLocalNetwork();
-        break;
-    case 56:
-        joinInternetGame();
-        break;
-    case 57:
-        hostGame();
-        break;
-    case 58:
-        joinListedServer(item);
-        break;
-    case 93:
-        startCalibrating(false);
-        break;
-    case 94:
-        startCalibrating(true);
-        break;
+    case 55: searchLocalNetwork(); break;
+    case 56: joinInternetGame(); break;
+    case 57: hostGame(); break;
+    case 58: joinListedServer(item); break;
+    case 93: startCalibrating(false); break;
+    case 94: startCalibrating(true); break;
     case 118:
         game.settings.restoreDefaults();
         game.settings.write();
         gotoPage(OptionsMenu);
         break;
-    case 119:
-        exitGame();
-        break;
-    default:
-        break;
+    case 119: exitGame(); break;
+    default: break;
     }
     return false;
 }

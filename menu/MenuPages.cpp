@@ -9,6 +9,7 @@ const char* const builtInVehicleNames[6] = {"car1", "car2", "car3", "car4", "cyc
 
 namespace {
 
+// clang-format off
 #define BACK {"goback.ogg", 3}
 #define TRACKS(first)                                                                                        \
     {"belgium.ogg", (first)}, {"netherlands.ogg", (first) + 1}, {"austria.ogg", (first) + 2},                 \
@@ -21,9 +22,10 @@ namespace {
     {"rallyhills.ogg", (first)}, {"frenchcoast.ogg", (first) + 1}, {"englishcountry.ogg", (first) + 2},       \
         {"rideairport.ogg", (first) + 3}
 #define TRANSMISSIONS(automatic) {"automatictransmission.ogg", (automatic)}, {"manualtransmission.ogg", (automatic) + 1}
+// clang-format on
 
 const MenuEntryDefinition mainEntries[] = {
-    {"quickstart.ogg", 0},         {"timetrial.ogg", 1}, {"singlerace.ogg", 2}, {"streetadventure.ogg", 40},
+    {"quickstart.ogg", 0},       {"timetrial.ogg", 1}, {"singlerace.ogg", 2}, {"streetadventure.ogg", 40},
     {"multiplayergame.ogg", 54}, {"options.ogg", 89},  {"exitgame.ogg", 119},
 };
 const MenuEntryDefinition timeTrialTrackEntries[] = {TRACKS(4), BACK};
@@ -46,13 +48,13 @@ const MenuEntryDefinition clientVehicleEntries[] = {VEHICLES(80), {"disconnectfr
 const MenuEntryDefinition clientTransmissionEntries[] = {TRANSMISSIONS(87), BACK};
 const MenuEntryDefinition optionsEntries[] = {
     {"controls.ogg", 90}, {"gamesettings.ogg", 99}, {"restoredefaults.ogg", 118}, BACK};
-const MenuEntryDefinition controlsEntries[] = {{"selectdevice.ogg", 91},   {"forcefeedback.ogg", 92},
-                                               {"assignkeyboard.ogg", 93}, {"assignjoystick.ogg", 94}, BACK};
+const MenuEntryDefinition controlsEntries[] = {
+    {"selectdevice.ogg", 91}, {"forcefeedback.ogg", 92}, {"assignkeyboard.ogg", 93}, {"assignjoystick.ogg", 94}, BACK};
 const MenuEntryDefinition deviceEntries[] = {{"keyboard.ogg", 95}, {"joystickorwheel.ogg", 96}, BACK};
 const MenuEntryDefinition forceFeedbackEntries[] = {{"on.ogg", 97}, {"off.ogg", 98}, BACK};
-const MenuEntryDefinition gameSettingsEntries[] = {{"copilot.ogg", 100},       {"curveannouncement.ogg", 101},
-                                                   {"automaticinformation.ogg", 104}, {"nroflaps.ogg", 105},
-                                                   {"difficulty.ogg", 106},    BACK};
+const MenuEntryDefinition gameSettingsEntries[] = {
+    {"copilot.ogg", 100},  {"curveannouncement.ogg", 101}, {"automaticinformation.ogg", 104},
+    {"nroflaps.ogg", 105}, {"difficulty.ogg", 106},        BACK};
 const MenuEntryDefinition copilotEntries[] = {{"off.ogg", 107}, {"curvesonly.ogg", 108}, {"all.ogg", 109}, BACK};
 const MenuEntryDefinition curveAnnouncementEntries[] = {{"fixeddistance.ogg", 102}, {"speeddependant.ogg", 103}, BACK};
 const MenuEntryDefinition automaticInformationEntries[] = {{"on.ogg", 110}, {"off.ogg", 111}, BACK};
@@ -84,8 +86,7 @@ const MenuPageDefinition pages[MenuPageCount] = {
      ENTRIES(singleRaceVehicleEntries)},
     {"SingleRaceTransmissionMenu", selection, EntryKind::Fixed, SingleRaceVehicleMenu, UserList::None, 0,
      ENTRIES(singleRaceTransmissionEntries)},
-    {"AdventureMenu", "selectadventure.ogg", EntryKind::Fixed, MainMenu, UserList::None, 0,
-     ENTRIES(adventureEntries)},
+    {"AdventureMenu", "selectadventure.ogg", EntryKind::Fixed, MainMenu, UserList::None, 0, ENTRIES(adventureEntries)},
     {"AdventureVehicleMenu", "selectavehicle.ogg", EntryKind::Fixed, AdventureMenu, UserList::Vehicles, 45,
      ENTRIES(adventureVehicleEntries)},
     {"AdventureTransmissionMenu", selection, EntryKind::Fixed, AdventureVehicleMenu, UserList::None, 0,
@@ -108,16 +109,14 @@ const MenuPageDefinition pages[MenuPageCount] = {
     {"DeviceMenu", selection, EntryKind::ByTitle, ControlsMenu, UserList::None, 0, ENTRIES(deviceEntries)},
     {"ForceFeedbackMenu", selection, EntryKind::ByTitle, ControlsMenu, UserList::None, 0,
      ENTRIES(forceFeedbackEntries)},
-    {"GameSettingsMenu", selection, EntryKind::ByTitle, OptionsMenu, UserList::None, 0,
-     ENTRIES(gameSettingsEntries)},
+    {"GameSettingsMenu", selection, EntryKind::ByTitle, OptionsMenu, UserList::None, 0, ENTRIES(gameSettingsEntries)},
     {"CopilotMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, 0, ENTRIES(copilotEntries)},
     {"CurveAnnouncementMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, 0,
      ENTRIES(curveAnnouncementEntries)},
     {"AutomaticInformationMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, 0,
      ENTRIES(automaticInformationEntries)},
     {"LapsMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, 0, ENTRIES(lapsEntries)},
-    {"DifficultyMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, 0,
-     ENTRIES(difficultyEntries)},
+    {"DifficultyMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, 0, ENTRIES(difficultyEntries)},
 };
 
 #undef ENTRIES

@@ -40,7 +40,11 @@ enum class EntryKind {
 };
 
 // The user files a page lists between its built-in entries and its last entry.
-enum class UserList { None, Tracks, Vehicles };
+enum class UserList {
+    None,
+    Tracks,
+    Vehicles
+};
 
 struct MenuEntryDefinition {
     const char* prompt; // file name under Sounds/<language>/
@@ -51,9 +55,9 @@ struct MenuPageDefinition {
     const char* name; // for the trace
     const char* title;
     EntryKind kind;
-    MenuPage parent;           // where back (action 3) leads
+    MenuPage parent; // where back (action 3) leads
     UserList userList;
-    int userAction;            // the action of the user entries
+    int userAction;                     // the action of the user entries
     const MenuEntryDefinition* entries; // the last one is back (or its stand-in)
     int entryCount;
 };

@@ -12,8 +12,8 @@
 namespace fs = std::filesystem;
 
 const UserContent::Kind UserContent::tracks = {"Tracks", ".trk", "adv", "Menu::initializeTrackMenu", "track", "tracks"};
-const UserContent::Kind UserContent::vehicles = {"Vehicles", ".vhc", nullptr, "Menu::initializeVehicleMenu", "vehicle",
-                                                 "vehicles"};
+const UserContent::Kind UserContent::vehicles = {"Vehicles", ".vhc",    nullptr, "Menu::initializeVehicleMenu",
+                                                 "vehicle",  "vehicles"};
 
 namespace {
 

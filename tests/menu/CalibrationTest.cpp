@@ -49,13 +49,15 @@ TEST_F(CalibrationMenuTest, KeyboardCalibrationStoresEightKeysAndKeepsTheDevice)
     startOnMainMenu();
     enter(ControlsMenu);
     // Return chooses "assignkeyboard.ogg" and is still held a second later.
-    while (menu->itemIndex() != 2) press(stick(0, -100));
+    while (menu->itemIndex() != 2)
+        press(stick(0, -100));
     frame();
     frames(1.5f, returnKey());
     EXPECT_TRUE(menu->calibrating());
     EXPECT_EQ(menu->calibrationState().capturedKey[0], DIK_RETURN);
     const int next[7] = {DIK_B, DIK_C, DIK_D, DIK_E, DIK_F, DIK_G, DIK_H};
-    for (int key : next) frames(1.1f, keys({key}));
+    for (int key : next)
+        frames(1.1f, keys({key}));
     EXPECT_FALSE(menu->calibrating());
     EXPECT_EQ(menu->page(), ControlsMenu);
     const uint8_t expected[8] = {DIK_RETURN, DIK_B, DIK_C, DIK_D, DIK_E, DIK_F, DIK_G, DIK_H};
@@ -65,9 +67,9 @@ TEST_F(CalibrationMenuTest, KeyboardCalibrationStoresEightKeysAndKeepsTheDevice)
     }
     EXPECT_TRUE(game->raceInput->usingJoystick());
     EXPECT_NE(readFile("settings.bin").find("\n28\n48\n46\n32\n18\n33\n34\n35\n"), std::string::npos);
-    EXPECT_TRUE(inOrder(heard(), {"followinstructions.ogg", "steerright.ogg", "throttle.ogg",
-                                  "brake.ogg", "shiftgearup.ogg", "shiftgeardown.ogg", "usehorn.ogg",
-                                  "requestinformation.ogg", "makeaselection.ogg"}));
+    EXPECT_TRUE(
+        inOrder(heard(), {"followinstructions.ogg", "steerright.ogg", "throttle.ogg", "brake.ogg", "shiftgearup.ogg",
+                          "shiftgeardown.ogg", "usehorn.ogg", "requestinformation.ogg", "makeaselection.ogg"}));
 }
 
 TEST_F(CalibrationMenuTest, EscapeAbandonsItWithNothingStored)

@@ -24,7 +24,8 @@ namespace menutest {
 inline InputState keys(std::initializer_list<int> codes)
 {
     InputState state;
-    for (int code : codes) state.keys[code] = 0x80;
+    for (int code : codes)
+        state.keys[code] = 0x80;
     return state;
 }
 
@@ -59,7 +60,8 @@ protected:
         raceTracer.setEnabled(true);
         game = std::make_unique<Game>();
         game->soundManager = SoundManager::createLoopback(44100);
-        if (!game->soundManager) GTEST_SKIP() << "no loopback device";
+        if (!game->soundManager)
+            GTEST_SKIP() << "no loopback device";
         game->raceInput = std::make_unique<RaceInput>(game->settings, nullptr);
         game->raceInput->initialize();
     }
@@ -84,21 +86,25 @@ protected:
 
     void frame(const InputState& input = {})
     {
-        std::vector<float> samples(size_t(frameSeconds * 44100) * 2);
-        game->soundManager->render(samples.data(), int(samples.size() / 2));
+        if (game->soundManager) {
+            std::vector<float> samples(size_t(frameSeconds * 44100) * 2);
+            game->soundManager->render(samples.data(), int(samples.size() / 2));
+        }
         game->inputState = input;
         menu->run(frameSeconds);
     }
 
     void frames(float seconds, const InputState& input = {})
     {
-        for (float t = 0.0f; t < seconds; t += frameSeconds) frame(input);
+        for (float t = 0.0f; t < seconds; t += frameSeconds)
+            frame(input);
     }
 
     // Runs idle frames until the navigation is unlocked (at most a minute).
     void untilNavigation()
     {
-        for (int i = 0; i < 3000 && !menu->navigationEnabled(); ++i) frame();
+        for (int i = 0; i < 3000 && !menu->navigationEnabled(); ++i)
+            frame();
         ASSERT_TRUE(menu->navigationEnabled());
     }
 
@@ -129,7 +135,8 @@ protected:
     // Moves the cursor down to the entry and selects it.
     void choose(int index)
     {
-        while (menu->itemIndex() != index) press(stick(0, -100));
+        while (menu->itemIndex() != index)
+            press(stick(0, -100));
         press(returnKey());
     }
 
@@ -160,7 +167,8 @@ inline bool inOrder(const std::vector<std::string>& heard, const std::vector<std
     auto at = heard.begin();
     for (const std::string& name : expected) {
         at = std::find(at, heard.end(), name);
-        if (at == heard.end()) return false;
+        if (at == heard.end())
+            return false;
         ++at;
     }
     return true;

@@ -35,7 +35,8 @@ TEST_F(MenuTest, FirstStartPlaysTheLogoThenTheIntroduction)
     float unlocked = -1.0f;
     while (menu->clock() < queued + 10.0f) {
         frame();
-        if (unlocked < 0.0f && menu->navigationEnabled()) unlocked = menu->clock();
+        if (unlocked < 0.0f && menu->navigationEnabled())
+            unlocked = menu->clock();
     }
     EXPECT_NEAR(unlocked - queued, 7.5f, 2 * frameSeconds);
     EXPECT_TRUE(inOrder(heard(), {"usearrowkeys.ogg", "mainmenu.ogg", "quickstart.ogg"}));
@@ -145,7 +146,8 @@ TEST_F(MenuTest, EveryOptionPageWritesItsSetting)
         MenuPage next;
         bool (*holds)(const Game&);
     } cases[] = {
-        {DeviceMenu, 1, ControlsMenu, [](const Game& g) { return g.settings.useJoystick && g.raceInput->usingJoystick(); }},
+        {DeviceMenu, 1, ControlsMenu,
+         [](const Game& g) { return g.settings.useJoystick && g.raceInput->usingJoystick(); }},
         {ForceFeedbackMenu, 1, ControlsMenu, [](const Game& g) { return !g.settings.forceFeedback; }},
         {CopilotMenu, 1, GameSettingsMenu, [](const Game& g) { return g.settings.copilot == 1; }},
         {CurveAnnouncementMenu, 1, GameSettingsMenu, [](const Game& g) { return g.settings.curveAnnouncement == 1; }},
@@ -185,7 +187,8 @@ TEST_F(MenuTest, ServerEntriesSayFourDigits)
     startOnMainMenu();
     menu->gotoMultiplayerListServers({42, 123456});
     frames(6.0f);
-    EXPECT_EQ(heard(), (std::vector<std::string>{"selectaserver.ogg", "server.ogg", "0.ogg", "0.ogg", "4.ogg", "2.ogg"}));
+    EXPECT_EQ(heard(),
+              (std::vector<std::string>{"selectaserver.ogg", "server.ogg", "0.ogg", "0.ogg", "4.ogg", "2.ogg"}));
     press(stick(0, -100)); // only the last four digits of a larger number
     frames(3.0f);
     EXPECT_EQ(heard(), (std::vector<std::string>{"server.ogg", "3.ogg", "4.ogg", "5.ogg", "6.ogg"}));
@@ -216,7 +219,9 @@ TEST_F(MenuTest, ChoicesOfARaceReachTheGame)
 TEST_F(MenuTest, ExitEndsTheProgramWithCodeZeroAndAWholeTrace)
 {
     // Forked where it stands, so that the trace file is the one read below.
+    // Without a sound device no other thread runs when the test forks.
     GTEST_FLAG_SET(death_test_style, "fast");
+    game->soundManager.reset();
     startOnMainMenu();
     EXPECT_EXIT(
         {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include "audio/AudioTestSupport.h"
+#include "race/Car.h"
+#include "race/Track.h"
 
 namespace menutest {
 namespace {
@@ -17,7 +19,8 @@ void writeName(const std::string& path)
 std::vector<std::string> paths(const UserContent& content)
 {
     std::vector<std::string> result;
-    for (int i = 0; i < content.count(); ++i) result.push_back(content.at(i)->path);
+    for (int i = 0; i < content.count(); ++i)
+        result.push_back(content.at(i)->path);
     return result;
 }
 
@@ -73,7 +76,8 @@ TEST_F(UserContentTest, AtMostSixtyFourFilesInTheOrderFound)
     }
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator("Vehicles")) {
-        if (entry.path().extension() == ".vhc") found.push_back("Vehicles/" + entry.path().filename().string());
+        if (entry.path().extension() == ".vhc")
+            found.push_back("Vehicles/" + entry.path().filename().string());
     }
     found.resize(64);
     UserContent vehicles;
@@ -114,6 +118,29 @@ TEST_F(UserContentTest, AFolderThatCannotBeListedGivesNone)
     EXPECT_EQ(vehicles.discover(UserContent::vehicles, game->soundManager.get()), 0);
     EXPECT_TRUE(traced("Menu::initializeVehicleMenu : FindFirstFile failed with error 0x2"));
     EXPECT_TRUE(traced("Menu::initializeVehicleMenu : 0 user defined vehicles found"));
+}
+
+TEST_F(UserContentTest, TheShippedSamplesAreListedAndDrive)
+{
+    for (const char* folderName : {"Tracks", "Vehicles"}) {
+        std::filesystem::create_directory_symlink(std::string(DRIVANE_DATA_DIR) + "/" + folderName, folderName);
+    }
+    startMenu();
+    EXPECT_EQ(paths(menu->userTracks()), std::vector<std::string>{"Tracks/lakeside.trk"});
+    EXPECT_EQ(paths(menu->userVehicles()), std::vector<std::string>{"Vehicles/roadster.vhc"});
+    EXPECT_GT(menu->userTracks().at(0)->name->length(), 0.3f);
+
+    Track track("Tracks/lakeside.trk", *game);
+    track.initialize();
+    EXPECT_EQ(track.segmentCount, 18u);
+    EXPECT_EQ(track.lapLength, 436000);
+    Car car(*game, "Vehicles/roadster.vhc", &track);
+    EXPECT_EQ(car.maxSpeed, 19000);
+    EXPECT_EQ(car.numberOfGears, 6);
+    EXPECT_TRUE(car.engineSound && car.hornSound && car.throttleSound);
+    EXPECT_TRUE(traced("Car::Car : loading engine sound 'Vehicles/roadster_engine.wav'"));
+    EXPECT_EQ(readFile("trace.txt").find("(!)"), std::string::npos) << readFile("trace.txt");
+    track.finalize();
 }
 
 } // namespace
