@@ -339,30 +339,17 @@ void Menu::play(Sound* sound, bool loop)
 
 void Menu::pushEvent(int type, float delaySeconds, Sound* sound)
 {
-    auto* event = new TimedEvent;
-    event->time = menuClock + delaySeconds;
-    event->type = type;
-    event->sound = sound;
-    events.add(event);
+    events.push(menuClock + delaySeconds, type, sound);
 }
 
 void Menu::dropEventsFor(const Sound* sound)
 {
-    TimedEvent* event = events.next(nullptr);
-    while (event != nullptr) {
-        TimedEvent* following = events.next(event);
-        if (event->sound == sound) {
-            delete events.remove(event);
-        }
-        event = following;
-    }
+    events.dropFor(sound);
 }
 
 void Menu::clearEvents()
 {
-    while (TimedEvent* event = events.next(nullptr)) {
-        delete events.remove(event);
-    }
+    events.clear();
 }
 
 void Menu::handleEvent(const TimedEvent& event)
@@ -398,9 +385,8 @@ void Menu::run(float elapsed)
         return; // the game switched mode: this menu is done
     }
     // The most recently queued of several due events comes first.
-    while (TimedEvent* due = events.takeDue(menuClock)) {
-        const TimedEvent event = *due;
-        delete due;
+    TimedEvent event;
+    while (events.takeDue(menuClock, event)) {
         handleEvent(event);
     }
     menuClock += elapsed;
