@@ -26,6 +26,11 @@ for tool in ("Xvfb", "xdotool", "import"):
 
 failures = []
 
+# In a sanitizer build, the desktop libraries under SDL (D-Bus) keep memory
+# until exit that the leak checker would blame on the game; leaks are checked
+# by the headless runs, which use none of them.
+os.environ["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+
 
 def check(name, condition, detail=""):
     if not condition:
