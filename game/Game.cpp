@@ -1,17 +1,21 @@
 #include "game/Game.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
-
-#include "base/Tracer.h"
 
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
+#include "base/RandomNumber.h"
+#include "base/Tracer.h"
+#include "game/LevelSingleRace.h"
+#include "game/LevelTimeTrial.h"
 #include "input/InputManager.h"
 #include "input/RaceInput.h"
+#include "menu/Menu.h"
 
 namespace {
 
@@ -27,11 +31,17 @@ void copyName(char* field, size_t fieldSize, const char* text)
     std::snprintf(field, fieldSize, "%s", text);
 }
 
+bool isRace(int mode)
+{
+    return mode >= ModeQuickStart && mode <= ModeMultiplayerRace;
+}
+
 } // namespace
 
 Game::Game()
 {
     raceTracer.trace("(+) Game");
+    raceTracer.trace("Game : initializing COM");
 }
 
 Game::~Game()
@@ -41,10 +51,15 @@ Game::~Game()
         raceInput->finalize();
     }
     raceInput.reset();
-    // Every sound belongs to an object of a mode, so the modes go before the
-    // sound manager; the race controls read the input manager, so they went first.
+    // The modes hold sounds and force-feedback effects, so they go while the
+    // sound manager and the input devices still exist.
+    menu.reset();
+    timeTrial.reset();
+    singleRace.reset();
     soundManager.reset();
     inputManager.reset();
+    raceTracer.trace("~Game : uninitializing COM");
+    raceTracer.trace("~Game : uninitialized COM");
 }
 
 void Game::initialize(void* window)
@@ -60,7 +75,7 @@ void Game::initialize(void* window)
     soundManager->setReverseStereo(reverseStereo);
     inputManager = std::make_unique<InputManager>();
     inputManager->initialize(window);
-    raceInput = std::make_unique<RaceInput>(*this);
+    raceInput = std::make_unique<RaceInput>(settings, inputManager.get());
     raceInput->initialize();
     frameTimer.elapsedMicroseconds();
     raceClock = 0.0f;
@@ -74,6 +89,14 @@ void Game::run()
         return;
     }
     const float dt = static_cast<float>(frameTimer.elapsedMicroseconds()) * 0.000001f;
+    step(dt);
+    if (dt < 10.0f) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void Game::step(float dt)
+{
     raceClock += dt;
     if (inputManager) {
         inputManager->poll();
@@ -82,19 +105,113 @@ void Game::run()
     if (raceInput) {
         raceInput->setState(inputState);
     }
-    // The menu and the race levels run here once they exist; a mode's run may
-    // switch the mode and destroy itself, so nothing below touches it.
-    if (dt < 10.0f) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    inFrame = true;
+    switch (mode) {
+    case ModeMenu:
+        if (menu) {
+            menu->run(dt);
+        }
+        break;
+    case ModeQuickStart:
+    case ModeSingleRace:
+        if (singleRace) {
+            singleRace->run(dt);
+        }
+        break;
+    case ModeTimeTrial:
+    case ModeAdventure:
+        if (timeTrial) {
+            timeTrial->run(dt);
+        }
+        break;
+    default: break;
+    }
+    inFrame = false;
+    // A mode that ended itself is taken down only now that its frame is over.
+    if (pendingMode >= 0) {
+        const int next = pendingMode;
+        pendingMode = -1;
+        switchMode(next);
     }
 }
 
 void Game::setMode(int newMode)
 {
-    if (newMode == ModeMenu) {
-        raceClock = 0.0f;
+    if (inFrame) {
+        pendingMode = newMode;
+        return;
     }
-    mode = newMode;
+    switchMode(newMode);
+}
+
+void Game::takeDownRace()
+{
+    if (timeTrial) {
+        timeTrial->finalize();
+        timeTrial.reset();
+        frameTimer.elapsedMicroseconds();
+    }
+    if (singleRace) {
+        singleRace->finalize();
+        singleRace.reset();
+        frameTimer.elapsedMicroseconds();
+    }
+}
+
+void Game::switchMode(int newMode)
+{
+    const int leaving = mode;
+    auto leaveMenu = [this]() {
+        if (menu) {
+            menu->finalize();
+            menu.reset();
+        }
+    };
+    switch (newMode) {
+    case ModeMenu:
+        if (isRace(leaving)) {
+            takeDownRace();
+        }
+        menu = std::make_unique<Menu>(*this);
+        menu->initialize();
+        if (leaving == ModeTimeTrial) {
+            menu->gotoTimeTrialTrackMenu();
+        } else if (leaving == ModeSingleRace) {
+            menu->gotoSingleRaceTrackMenu();
+        } else {
+            menu->playLogo();
+        }
+        mode = ModeMenu;
+        raceClock = 0.0f;
+        break;
+    case ModeQuickStart:
+        leaveMenu();
+        singleRace = std::make_unique<LevelSingleRace>(*this, 3, nullptr, nullptr, true);
+        singleRace->initialize(randomNumber(4));
+        mode = ModeQuickStart;
+        break;
+    case ModeTimeTrial:
+    case ModeAdventure:
+        leaveMenu();
+        timeTrial = std::make_unique<LevelTimeTrial>(*this, static_cast<unsigned>(settings.nrOfLaps), trackName,
+                                                     vehicleName, automaticTransmission);
+        timeTrial->initialize();
+        mode = newMode;
+        break;
+    case ModeSingleRace:
+        leaveMenu();
+        singleRace = std::make_unique<LevelSingleRace>(*this, static_cast<unsigned>(settings.nrOfLaps), trackName,
+                                                       vehicleName, automaticTransmission);
+        singleRace->initialize(randomNumber(4));
+        mode = ModeSingleRace;
+        break;
+    case ModeMultiplayerLobby:
+        leaveMenu();
+        mode = ModeMultiplayerLobby;
+        break;
+    default: break;
+    }
     frameTimer.elapsedMicroseconds();
 }
 
@@ -125,12 +242,11 @@ Sound* Game::loadLanguageSound(const char* fileName, bool is3D)
     if (!soundManager || fileName == nullptr) {
         return nullptr;
     }
-    char path[128];
-    std::snprintf(path, sizeof path, "Sounds/%s/%s", language, fileName);
-    Sound* sound = soundManager->CreateOgg(path, is3D, 1);
+    std::string path = std::string("Sounds/") + language + "/" + fileName;
+    Sound* sound = soundManager->CreateOgg(path.c_str(), is3D, 1);
     if (sound == nullptr) {
-        std::snprintf(path, sizeof path, "Sounds/en/%s", fileName);
-        sound = soundManager->CreateOgg(path, is3D, 1);
+        path = std::string("Sounds/en/") + fileName;
+        sound = soundManager->CreateOgg(path.c_str(), is3D, 1);
     }
     if (sound == nullptr) {
         raceTracer.trace("(!) Game::loadLanguageSound : failed to load %s", fileName);
@@ -140,7 +256,13 @@ Sound* Game::loadLanguageSound(const char* fileName, bool is3D)
 
 bool Game::raceStarted() const
 {
-    return raceStartedOverride;
+    switch (mode) {
+    case ModeQuickStart:
+    case ModeSingleRace: return singleRace && singleRace->raceStarted;
+    case ModeTimeTrial:
+    case ModeAdventure: return timeTrial && timeTrial->raceStarted;
+    default: return false;
+    }
 }
 
 void Game::wait(int milliseconds)
@@ -159,7 +281,10 @@ void Game::playAndWait(Sound* sound)
         return;
     }
     sound->Play(0, false);
-    while (sound->isPlaying()) {
+    // A device that stops mixing must not hold the game for ever: the wait
+    // ends a second after the sound should have.
+    const int limit = static_cast<int>(sound->length() * 1000.0f) + 1000;
+    for (int waited = 0; sound->isPlaying() && waited < limit; waited += 10) {
         wait(10);
     }
 }
