@@ -36,7 +36,8 @@ SDL_Surface* MainDialog::loadPicture(int resource)
     std::snprintf(name, sizeof name, "#%d", resource);
     for (std::size_t i = 0; i < embeddedPictureCount; ++i) {
         if (std::strcmp(embeddedPictures[i].name, name) == 0) {
-            SDL_RWops* bytes = SDL_RWFromConstMem(embeddedPictures[i].bytes, static_cast<int>(embeddedPictures[i].size));
+            SDL_RWops* bytes =
+                SDL_RWFromConstMem(embeddedPictures[i].bytes, static_cast<int>(embeddedPictures[i].size));
             return bytes != nullptr ? SDL_LoadBMP_RW(bytes, 1) : nullptr;
         }
     }
@@ -112,12 +113,8 @@ bool MainDialog::WindowProc(const SDL_Event& event)
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        OnPaint();
-        return false;
-    case SDL_WINDOWEVENT_CLOSE:
-        return true;
-    default:
-        return false;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: OnPaint(); return false;
+    case SDL_WINDOWEVENT_CLOSE: return true;
+    default: return false;
     }
 }

@@ -79,9 +79,9 @@ TEST(MainDialogTest, WindowShowsThePicturesAtTheirPlaces)
     ASSERT_NE(surface, nullptr);
     // Black around the pictures.
     EXPECT_EQ(pixelAt(surface, 2, 2), 0u);
-    EXPECT_EQ(pixelAt(surface, 116, 150), 0u);      // left of picture 175 (x 117..396)
-    EXPECT_EQ(pixelAt(surface, 300, 10), 0u);       // above it (y 11..289)
-    EXPECT_EQ(pixelAt(surface, 417, 320), 0u);      // left of picture 151 (x 418..513, y 286..348)
+    EXPECT_EQ(pixelAt(surface, 116, 150), 0u); // left of picture 175 (x 117..396)
+    EXPECT_EQ(pixelAt(surface, 300, 10), 0u);  // above it (y 11..289)
+    EXPECT_EQ(pixelAt(surface, 417, 320), 0u); // left of picture 151 (x 418..513, y 286..348)
     EXPECT_EQ(pixelAt(surface, 520, 355), 0u);
     // Each picture's pixels where they belong: the title in the main picture
     // (row 62 is its baseline) and the name in the badge.

@@ -15,7 +15,7 @@ struct SwitchCase {
     int enableTracing;
     int useHardwareAcceleration;
     int reverseStereo;
-    std::string language; // as read
+    std::string language;     // as read
     std::string gameLanguage; // after applyTo
     int headphones;
     int musicVolume, speechVolume, effectsVolume;
@@ -34,8 +34,8 @@ const SwitchCase switchCases[] = {
     {"written on Windows", "ReverseStereo=2\r\nLanguage=de\r\n", 0, 1, 2, "de", "de", 0, 100, 100, 100, 30},
     // Integers read like atoi: "yes" is 0, so it turns tracing off and
     // software playback on; "10abc" is 10.
-    {"words for numbers", "EnableTracing=yes\nUseHardwareAcceleration=yes\nReverseStereo=10abc\n", 0, 0, 10, "en",
-     "en", 0, 100, 100, 100, 30},
+    {"words for numbers", "EnableTracing=yes\nUseHardwareAcceleration=yes\nReverseStereo=10abc\n", 0, 0, 10, "en", "en",
+     0, 100, 100, 100, 30},
     // Keys match exactly: case and blanks count.
     {"near misses of keys", "language=fr\nLanguage =it\n enableTracing=1\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30},
     {"first entry wins", "Language=de\nLanguage=fr\n", 0, 1, 0, "de", "de", 0, 100, 100, 100, 30},
