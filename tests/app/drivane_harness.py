@@ -38,7 +38,7 @@ As a module (tests/app/startup_test.py is an example):
       .output() (its standard output and error)
     check_order(text, patterns) -> list of problems, empty when every pattern
         (plain text, or re.compile(...)) is found after the one before it.
-    start_times(binary, data_dir, runs, cold) -> start-up times in seconds.
+    start_times(binary, data_dir, runs, cold) -> (wall, CPU) seconds of start-up.
 
 From the command line (exit status 0 when every expectation holds):
 
@@ -271,9 +271,11 @@ def shared_libraries(binary):
 
 
 def start_times(binary, data_dir, runs=5, cold=False, marker=FIRST_FRAME):
-    """Seconds from starting the process to the marker trace line, once per
-    run, each in a fresh game folder. Cold: the program, its libraries and the
-    game folder are dropped from the page cache before every start."""
+    """Start-up of the program, once per run, each in a fresh game folder:
+    a list of (seconds from starting the process to the marker trace line,
+    CPU seconds the program had used by then). The CPU figure hardly depends
+    on what else the machine is doing. Cold: the program, its libraries and
+    the game folder are dropped from the page cache before every start."""
     times = []
     for _ in range(runs):
         with GameFolder(data_dir, config={"EnableTracing": 1}) as folder:
@@ -285,10 +287,11 @@ def start_times(binary, data_dir, runs=5, cold=False, marker=FIRST_FRAME):
             run = GameRun(binary, folder)
             match = run.wait_for_trace(marker, timeout=60, poll=0.0005)
             took = time.monotonic() - run.started
+            cpu = run.cpu_now()
             run.stop()
             if match is None:
                 raise RuntimeError("no first frame; output:\n" + run.output() + folder.trace())
-            times.append(took)
+            times.append((took, cpu))
     return times
 
 
