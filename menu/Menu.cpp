@@ -197,7 +197,6 @@ Menu::Menu(Game& game) : game(game)
 Menu::~Menu()
 {
     raceTracer.trace("(-) Menu");
-    clearEvents();
 }
 
 void Menu::setFirstMenuOfRun(bool first)
@@ -275,7 +274,7 @@ void Menu::finalize()
     for (auto& sound : calibrationPrompts) {
         sound.reset();
     }
-    clearEvents();
+    events.clear();
     for (auto& items : pages) {
         items.clear();
     }
@@ -339,30 +338,7 @@ void Menu::play(Sound* sound, bool loop)
 
 void Menu::pushEvent(int type, float delaySeconds, Sound* sound)
 {
-    auto* event = new TimedEvent;
-    event->time = menuClock + delaySeconds;
-    event->type = type;
-    event->sound = sound;
-    events.add(event);
-}
-
-void Menu::dropEventsFor(const Sound* sound)
-{
-    TimedEvent* event = events.next(nullptr);
-    while (event != nullptr) {
-        TimedEvent* following = events.next(event);
-        if (event->sound == sound) {
-            delete events.remove(event);
-        }
-        event = following;
-    }
-}
-
-void Menu::clearEvents()
-{
-    while (TimedEvent* event = events.next(nullptr)) {
-        delete events.remove(event);
-    }
+    events.push(menuClock + delaySeconds, type, sound);
 }
 
 void Menu::handleEvent(const TimedEvent& event)
@@ -398,9 +374,8 @@ void Menu::run(float elapsed)
         return; // the game switched mode: this menu is done
     }
     // The most recently queued of several due events comes first.
-    while (TimedEvent* due = events.takeDue(menuClock)) {
-        const TimedEvent event = *due;
-        delete due;
+    TimedEvent event;
+    while (events.takeDue(menuClock, event)) {
         handleEvent(event);
     }
     menuClock += elapsed;
@@ -765,7 +740,7 @@ void Menu::startCalibrating(bool controller)
     Sound* instructions = calibrationPrompts[0].get();
     play(instructions);
     // The controller's resting position comes first, then the controls.
-    pushEvent(PlayEvent, lengthOf(instructions) + 0.5f, calibrationPrompts[controller ? 1 : 2].get());
+    pushEvent(CalibrationPromptEvent + (controller ? 1 : 2), lengthOf(instructions) + 0.5f, nullptr);
     navigation = false;
     pushEvent(NavigationEvent, 1.0f, nullptr);
 }
@@ -807,7 +782,6 @@ void Menu::stopCalibrating()
     calibration.reset();
     for (auto& sound : calibrationPrompts) {
         if (sound) {
-            dropEventsFor(sound.get());
             promptNames.erase(sound.get());
             sound.reset();
         }

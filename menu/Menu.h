@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/TList.h"
+#include "base/Schedule.h"
 #include "input/InputState.h"
 #include "menu/Calibration.h"
 #include "menu/MenuPages.h"
@@ -33,6 +33,10 @@ public:
         NavigationEvent = 8, // unlock the navigation
         SearchEndedEvent = 10,
         SpeakEntryEvent = 12, // speak the current entry
+        // Plays calibration prompt (type - CalibrationPromptEvent) if the
+        // calibration still has its prompts: they go when it ends, the
+        // event may still wait.
+        CalibrationPromptEvent = 100,
     };
 
     explicit Menu(Game& game);
@@ -93,8 +97,6 @@ private:
     bool activate(const MenuItem& item);
     void speakCurrentItem();
     void pushEvent(int type, float delaySeconds, Sound* sound);
-    void dropEventsFor(const Sound* sound);
-    void clearEvents();
     void handleEvent(const TimedEvent& event);
 
     void runThemeAndIntroduction(const InputState& input);
@@ -129,7 +131,7 @@ private:
 
     Game& game;
     float menuClock = 0.0f;
-    TList events;
+    Schedule events;
     MenuPage currentPage = MainMenu;
     int currentIndex = 0;
     bool navigation = false;
