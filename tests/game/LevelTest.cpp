@@ -10,6 +10,7 @@
 #include "game/LevelSingleRace.h"
 #include "game/LevelTimeTrial.h"
 #include "input/TraceCapture.h"
+#include "menu/Menu.h"
 #include "race/Car.h"
 #include "race/ComputerPlayer.h"
 #include "race/Track.h"
@@ -231,7 +232,13 @@ TEST_F(LevelTest, HeldRequestRepeatsEveryTwoSeconds)
 
 TEST_F(LevelTest, EscapeLeavesEachRaceForItsPage)
 {
-    for (int mode : {ModeTimeTrial, ModeSingleRace, ModeQuickStart, ModeAdventure}) {
+    struct Case {
+        int mode;
+        MenuPage page;
+    };
+    for (const Case& c : {Case{ModeTimeTrial, TimeTrialTrackMenu}, Case{ModeSingleRace, SingleRaceTrackMenu},
+                          Case{ModeQuickStart, MainMenu}, Case{ModeAdventure, MainMenu}}) {
+        const int mode = c.mode;
         SCOPED_TRACE(mode);
         game.setTrack(mode == ModeAdventure ? "advCoast" : "belgium");
         game.setMode(mode);
@@ -240,7 +247,8 @@ TEST_F(LevelTest, EscapeLeavesEachRaceForItsPage)
         game.step(0.05f);
         press(DIK_ESCAPE, false);
         EXPECT_EQ(game.mode, ModeMenu);
-        EXPECT_NE(game.menu, nullptr);
+        ASSERT_NE(game.menu, nullptr);
+        EXPECT_EQ(game.menu->page(), c.page);
         EXPECT_EQ(game.timeTrial, nullptr);
         EXPECT_EQ(game.singleRace, nullptr);
     }
