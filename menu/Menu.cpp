@@ -197,6 +197,7 @@ Menu::Menu(Game& game) : game(game)
 Menu::~Menu()
 {
     raceTracer.trace("(-) Menu");
+    clearEvents();
 }
 
 void Menu::setFirstMenuOfRun(bool first)
@@ -274,7 +275,7 @@ void Menu::finalize()
     for (auto& sound : calibrationPrompts) {
         sound.reset();
     }
-    events.clear();
+    clearEvents();
     for (auto& items : pages) {
         items.clear();
     }
@@ -339,6 +340,16 @@ void Menu::play(Sound* sound, bool loop)
 void Menu::pushEvent(int type, float delaySeconds, Sound* sound)
 {
     events.push(menuClock + delaySeconds, type, sound);
+}
+
+void Menu::dropEventsFor(const Sound* sound)
+{
+    events.dropFor(sound);
+}
+
+void Menu::clearEvents()
+{
+    events.clear();
 }
 
 void Menu::handleEvent(const TimedEvent& event)
@@ -740,7 +751,7 @@ void Menu::startCalibrating(bool controller)
     Sound* instructions = calibrationPrompts[0].get();
     play(instructions);
     // The controller's resting position comes first, then the controls.
-    pushEvent(CalibrationPromptEvent + (controller ? 1 : 2), lengthOf(instructions) + 0.5f, nullptr);
+    pushEvent(PlayEvent, lengthOf(instructions) + 0.5f, calibrationPrompts[controller ? 1 : 2].get());
     navigation = false;
     pushEvent(NavigationEvent, 1.0f, nullptr);
 }
@@ -782,6 +793,7 @@ void Menu::stopCalibrating()
     calibration.reset();
     for (auto& sound : calibrationPrompts) {
         if (sound) {
+            dropEventsFor(sound.get());
             promptNames.erase(sound.get());
             sound.reset();
         }

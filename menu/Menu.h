@@ -33,10 +33,6 @@ public:
         NavigationEvent = 8, // unlock the navigation
         SearchEndedEvent = 10,
         SpeakEntryEvent = 12, // speak the current entry
-        // Plays calibration prompt (type - CalibrationPromptEvent) if the
-        // calibration still has its prompts: they go when it ends, the
-        // event may still wait.
-        CalibrationPromptEvent = 100,
     };
 
     explicit Menu(Game& game);
@@ -97,6 +93,8 @@ private:
     bool activate(const MenuItem& item);
     void speakCurrentItem();
     void pushEvent(int type, float delaySeconds, Sound* sound);
+    void dropEventsFor(const Sound* sound);
+    void clearEvents();
     void handleEvent(const TimedEvent& event);
 
     void runThemeAndIntroduction(const InputState& input);
@@ -131,7 +129,7 @@ private:
 
     Game& game;
     float menuClock = 0.0f;
-    Schedule events;
+    Schedule events; // on the menu clock
     MenuPage currentPage = MainMenu;
     int currentIndex = 0;
     bool navigation = false;
