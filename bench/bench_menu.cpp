@@ -4,6 +4,7 @@
 // memory the game holds after a menu, a race and a menu again.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +44,11 @@ private:
     std::filesystem::path path;
     std::filesystem::path previous;
 };
+
+double decodedMegabytes(const Game& game)
+{
+    return double(game.soundManager->cacheStatistics().dataBytes) / (1024.0 * 1024.0);
+}
 
 // Resident memory of the process in megabytes.
 double residentMegabytes()
@@ -102,6 +108,7 @@ void BM_MenuLaterEntry(benchmark::State& state)
         return;
     }
     enterMenu(game);
+    const uint64_t loadsBefore = game.soundManager->cacheStatistics().loads;
     for (auto _ : state) {
         Menu menu(game);
         menu.initialize();
@@ -109,12 +116,15 @@ void BM_MenuLaterEntry(benchmark::State& state)
         menu.finalize();
         state.ResumeTiming();
     }
+    // Files read and decoded by all the later entries together.
+    state.counters["files_decoded"] = double(game.soundManager->cacheStatistics().loads - loadsBefore);
 }
 BENCHMARK(BM_MenuLaterEntry)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The whole game on the null output device: the first menu, a time trial on
 // the longest built-in track with the fastest car, and the menu again. The
-// counters are the resident memory in megabytes after each.
+// counters are the resident memory of the process and the decoded sound data
+// the sound manager keeps, in megabytes, after each.
 void BM_MenuRaceMenuMemory(benchmark::State& state)
 {
     GameFolder folder;
@@ -125,6 +135,7 @@ void BM_MenuRaceMenuMemory(benchmark::State& state)
             game.step(0.01f);
         }
         state.counters["menu_MB"] = residentMegabytes();
+        state.counters["menu_decoded_MB"] = decodedMegabytes(game);
         game.setTrack("spain");
         game.setVehicle("car4");
         game.setMode(ModeTimeTrial);
@@ -132,11 +143,13 @@ void BM_MenuRaceMenuMemory(benchmark::State& state)
             game.step(0.01f);
         }
         state.counters["race_MB"] = residentMegabytes();
+        state.counters["race_decoded_MB"] = decodedMegabytes(game);
         game.setMode(ModeMenu);
         for (int frame = 0; frame < 20; ++frame) {
             game.step(0.01f);
         }
         state.counters["menu_again_MB"] = residentMegabytes();
+        state.counters["menu_again_decoded_MB"] = decodedMegabytes(game);
     }
 }
 BENCHMARK(BM_MenuRaceMenuMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
