@@ -2,7 +2,6 @@
 
 #include <AL/al.h>
 #include <AL/alext.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "audio/SoundUpdates.h"
 #include "base/Tracer.h"
 
 namespace {
@@ -70,50 +70,26 @@ float channelGain(int directSoundPan, bool leftChannel) {
     return far ? float(std::pow(10.0, -std::abs(directSoundPan) / 2000.0)) : 1.0f;
 }
 
-// Holds back (true) or applies at once (false) the changes made meanwhile.
-void deferUpdates(bool defer) {
-    static const auto hold = reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
-    static const auto apply = reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
-    if (defer && hold != nullptr) hold();
-    if (!defer && apply != nullptr) apply();
-}
-
 } // namespace
 
 unsigned Sound::voicesFor(const WaveFormat& format, bool is3D) { return !is3D && format.channels == 2 ? 2 : 1; }
 
-int Sound::openAlFormat(const WaveFormat& format) {
-    if (format.formatTag != WaveFormat::pcmTag || format.samplesPerSecond < unsigned(minimumFrequency) ||
-        format.samplesPerSecond > unsigned(maximumFrequency) || format.averageBytesPerSecond == 0 ||
-        format.blockAlign != format.channels * format.bitsPerSample / 8) {
-        return 0;
-    }
-    if (format.channels == 1 && format.bitsPerSample == 8) return AL_FORMAT_MONO8;
-    if (format.channels == 1 && format.bitsPerSample == 16) return AL_FORMAT_MONO16;
-    if (format.channels == 2 && format.bitsPerSample == 8) return AL_FORMAT_STEREO8;
-    if (format.channels == 2 && format.bitsPerSample == 16) return AL_FORMAT_STEREO16;
-    return 0;
-}
-
-Sound::Sound(std::vector<unsigned> buffers, std::vector<unsigned> sources, uint32_t byteLength, const WaveFormat& format,
-             std::unique_ptr<WaveFile> waveFile, OggVorbis_File* oggStream, bool is3D, int resampler)
-    : buffers(std::move(buffers)), sources(std::move(sources)), voices(voicesFor(format, is3D)), byteLength(byteLength),
-      waveFile(std::move(waveFile)), is3D(is3D), format(format), alFormat(openAlFormat(format)),
-      frequency(format.samplesPerSecond) {
+Sound::Sound(std::shared_ptr<SoundBuffer> sharedBuffer, std::vector<unsigned> sources, bool is3D, int resampler,
+             std::shared_ptr<KindVolumes> volumes)
+    : buffer(std::move(sharedBuffer)), sources(std::move(sources)), kindVolumes(std::move(volumes)), is3D(is3D) {
     dxTracer.trace("(+) Sound");
-    if (this->buffers.size() != voices || this->sources.size() % voices != 0) {
+    if (buffer) {
+        format = buffer->getFormat();
+        byteLength = buffer->getByteLength();
+        seconds = buffer->getSeconds();
+    }
+    voices = voicesFor(format, is3D);
+    frequency = format.samplesPerSecond;
+    if (!buffer || buffer->names().size() != voices || this->sources.size() % voices != 0) {
         this->sources.clear();
     }
     bufferCount = unsigned(this->sources.size() / voices);
-    seconds = format.averageBytesPerSecond > 0 ? float(double(byteLength) / format.averageBytesPerSecond) : 0.0f;
-
-    // OpenAL refuses new data for a buffer that a source holds, so the
-    // samples go in before the copies are given the buffer.
-    if (this->waveFile) {
-        fillBufferWithSound();
-    } else if (oggStream != nullptr) {
-        fillBufferWithOgg(*oggStream);
-    }
+    if (kindVolumes) kindVolumes->attach(this);
 
     // OpenAL places only mono sources in 3D; a stereo one would play
     // unplaced unless it is told to mix its channels into one point.
@@ -121,7 +97,7 @@ Sound::Sound(std::vector<unsigned> buffers, std::vector<unsigned> sources, uint3
     for (size_t i = 0; i < this->sources.size(); ++i) {
         const unsigned source = this->sources[i];
         if (spatialize) alSourcei(source, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);
-        alSourcei(source, AL_BUFFER, ALint(this->buffers[i % voices]));
+        alSourcei(source, AL_BUFFER, ALint(buffer->names()[i % voices]));
         if (resampler >= 0) alSourcei(source, AL_SOURCE_RESAMPLER_SOFT, resampler);
         if (is3D) {
             // DirectSound's defaults: inverse distance from 1 unit on, rolloff 1,
@@ -141,87 +117,23 @@ Sound::Sound(std::vector<unsigned> buffers, std::vector<unsigned> sources, uint3
             }
         }
     }
-    if (!is3D) setPan(0);
+    if (is3D) {
+        applyGain();
+    } else {
+        setPan(0);
+    }
 }
 
 Sound::~Sound() {
+    if (kindVolumes) kindVolumes->detach(this);
     if (!sources.empty()) {
         alSourceStopv(ALsizei(sources.size()), sources.data());
         alDeleteSources(ALsizei(sources.size()), sources.data());
     }
-    if (!buffers.empty()) alDeleteBuffers(ALsizei(buffers.size()), buffers.data());
-    waveFile.reset();
+    // The buffer goes with the last sound that holds it, after the sources
+    // that played it are gone.
+    buffer.reset();
     dxTracer.trace("(-) Sound");
-}
-
-int Sound::uploadSamples(const unsigned char* samples) {
-    // Whole sample frames only; a trailing part frame is dropped.
-    const uint32_t usable = byteLength - byteLength % format.blockAlign;
-    alGetError();
-    if (voices == 1) {
-        alBufferData(buffers[0], alFormat, samples, ALsizei(usable), ALsizei(format.samplesPerSecond));
-    } else {
-        // The two channels of each frame go to a mono buffer each.
-        const unsigned sampleBytes = format.bitsPerSample / 8;
-        const uint32_t channelBytes = usable / 2;
-        std::unique_ptr<unsigned char[]> channel(new (std::nothrow) unsigned char[std::max<uint32_t>(channelBytes, 1)]);
-        if (!channel) {
-            dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
-            return -1;
-        }
-        const int monoFormat = sampleBytes == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
-        for (unsigned side = 0; side < 2; ++side) {
-            for (uint32_t frame = 0; frame < channelBytes / sampleBytes; ++frame) {
-                std::memcpy(channel.get() + frame * sampleBytes, samples + frame * format.blockAlign + side * sampleBytes, sampleBytes);
-            }
-            alBufferData(buffers[side], monoFormat, channel.get(), ALsizei(channelBytes), ALsizei(format.samplesPerSecond));
-        }
-    }
-    if (alGetError() != AL_NO_ERROR) {
-        dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
-        return -1;
-    }
-    return 0;
-}
-
-int Sound::fillBufferWithSound() {
-    std::unique_ptr<unsigned char[]> samples(new (std::nothrow) unsigned char[byteLength]);
-    if (!samples) {
-        dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
-        return -1;
-    }
-    // Silence first: whatever the read does not bring stays silent, also
-    // behind a read that fails part-way (8-bit samples are unsigned).
-    std::memset(samples.get(), format.bitsPerSample == 8 ? 128 : 0, byteLength);
-    int result = 0;
-    uint32_t bytesRead = 0;
-    if (waveFile->resetFile() != 0 || waveFile->read(samples.get(), byteLength, &bytesRead) != 0) {
-        dxTracer.trace("(!) Sound::fillBufferWithSound : failed to read the Wavefile.");
-        result = -1;
-    }
-    if (uploadSamples(samples.get()) != 0) return -1;
-    return result;
-}
-
-int Sound::fillBufferWithOgg(OggVorbis_File& stream) {
-    std::unique_ptr<unsigned char[]> samples(new (std::nothrow) unsigned char[byteLength]);
-    if (!samples) {
-        dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
-        return -1;
-    }
-    // 16-bit signed little-endian samples until the buffer is full, the
-    // stream ends, or a gap or error in the stream ends the decoding; the
-    // rest is silence.
-    uint32_t position = 0;
-    int bitstream = 0;
-    while (position < byteLength) {
-        const int wanted = int(std::min<uint32_t>(byteLength - position, 1u << 20));
-        const long got = ov_read(&stream, reinterpret_cast<char*>(samples.get() + position), wanted, 0, 2, 1, &bitstream);
-        if (got <= 0) break;
-        position += uint32_t(std::min<long>(got, wanted));
-    }
-    std::memset(samples.get() + position, 0, byteLength - position);
-    return uploadSamples(samples.get());
 }
 
 int Sound::Play(int /*priority*/, bool loop) {
@@ -278,9 +190,8 @@ int Sound::rewind() {
     if (sources.empty()) return -1;
     alGetError();
     // Both channels of a stereo copy move in the same mixing step.
-    if (voices > 1) deferUpdates(true);
+    SoundUpdates together(voices > 1);
     for (unsigned source : sources) alSourcei(source, AL_SAMPLE_OFFSET, 0);
-    if (voices > 1) deferUpdates(false);
     return alGetError() == AL_NO_ERROR ? 0 : -1;
 }
 
@@ -294,10 +205,22 @@ bool Sound::isPlaying() const {
 }
 
 void Sound::applyGain() {
+    // The kind's volume is an amplitude factor on top of the sound's own.
+    const float kindGain = kindVolumes ? kindVolumes->gain(kind) : 1.0f;
+    SoundUpdates together(voices > 1);
     for (size_t i = 0; i < sources.size(); ++i) {
+        if (is3D) {
+            alSourcef(sources[i], AL_GAIN, kindGain);
+            continue;
+        }
         const float pan = voices == 1 ? panGain : i % 2 == 0 ? leftGain : rightGain;
-        alSourcef(sources[i], AL_GAIN, volumeGain * pan);
+        alSourcef(sources[i], AL_GAIN, volumeGain * pan * kindGain);
     }
+}
+
+void Sound::setKind(SoundKind newKind) {
+    kind = newKind;
+    if (!sources.empty()) applyGain();
 }
 
 void Sound::setVolume(int percent) {
@@ -331,6 +254,7 @@ void Sound::setFrequency(int hertz) {
     if (sources.empty()) return;
     frequency = unsigned(std::clamp(hertz, minimumFrequency, maximumFrequency));
     const float pitch = float(frequency) / float(format.samplesPerSecond);
+    SoundUpdates together(voices > 1);
     for (unsigned source : sources) alSourcef(source, AL_PITCH, pitch);
 }
 

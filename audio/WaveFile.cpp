@@ -134,6 +134,11 @@ int WaveFile::openForReading(const char* name) {
     return 0;
 }
 
+uint32_t WaveFile::getDataPresent() const {
+    if (dataSize == 0 || dataChunk.dataOffset >= containerSize) return 0;
+    return uint32_t(std::min<uint64_t>(dataSize, containerSize - dataChunk.dataOffset));
+}
+
 std::size_t WaveFile::readAt(uint64_t offset, void* destination, std::size_t count) {
     if (count == 0) return 0;
     if (image != nullptr) {
@@ -182,6 +187,8 @@ bool WaveFile::findChunk(uint32_t id, uint64_t start, uint64_t end, Chunk& found
 
 int WaveFile::readMmio() {
     if (!isOpen()) return -1;
+    struct stat status;
+    containerSize = image != nullptr ? imageSize : fstat(fileno(file), &status) == 0 ? uint64_t(status.st_size) : 0;
 
     uint8_t header[12];
     const std::size_t got = readAt(0, header, sizeof header);
@@ -237,6 +244,11 @@ int WaveFile::readMmio() {
             return -1;
         }
         record->extraSize = readLe16(extraSize);
+        // The extra bytes must be there before room is made for them.
+        if (fmt.dataOffset + extendedFormatSize + record->extraSize > containerSize) {
+            dxTracer.trace("(!) WaveFile::readMmio : error reading the actual MMIO.");
+            return -1;
+        }
         record->extra.resize(record->extraSize);
         if (readAt(fmt.dataOffset + extendedFormatSize, record->extra.data(), record->extraSize) != record->extraSize) {
             dxTracer.trace("(!) WaveFile::readMmio : error reading the actual MMIO.");
@@ -371,6 +383,7 @@ int WaveFile::close() {
     file = nullptr;
     image = nullptr;
     imageSize = 0;
+    containerSize = 0;
     return 0;
 }
 

@@ -33,6 +33,18 @@ void Schedule::clear()
         delete list.remove(event);
 }
 
+void Schedule::dropFor(const Sound* sound)
+{
+    TimedEvent* event = list.next(nullptr);
+    while (event != nullptr) {
+        TimedEvent* following = list.next(event);
+        if (event->sound == sound) {
+            delete list.remove(event);
+        }
+        event = following;
+    }
+}
+
 size_t Schedule::size() const
 {
     size_t count = 0;

@@ -22,6 +22,8 @@ public:
     // clear others, so the caller asks again after each.
     bool takeDue(float now, TimedEvent& taken);
     void clear();
+    // Drops every event that carries the sound.
+    void dropFor(const Sound* sound);
     bool empty() const { return list.next(nullptr) == nullptr; }
     size_t size() const;
 

@@ -25,6 +25,11 @@ struct OfflineSound {
         manager->render(frames, 64);
     }
 
+    // The scratch file is rewritten in place for every input, often within
+    // one tick of the file clock and at the same size: its decoded data is
+    // dropped so that the next input is read afresh.
+    void forget() { manager->releaseUnusedData(); }
+
     ConfigFile traceFile{"/dev/null", ConfigFile::WriteMode};
     std::unique_ptr<SoundManager> manager;
     ScratchFile scratch;

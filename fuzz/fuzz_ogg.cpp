@@ -16,5 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sound) {
         setup.playBriefly(*sound);
     }
+    sound.reset();
+    setup.forget();
     return 0;
 }

@@ -40,16 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             readInPieces(wave);
         }
     }
-    // A sound is filled to the size its data chunk claims; large claims
-    // only cost time here.
+    // Whatever the data chunk claims, the sound holds only the bytes there
+    // are: scripts/fuzz.sh runs this under a memory limit that a claim
+    // honoured would break. Ordinary sounds split a stereo file's channels,
+    // 3D ones do not.
     if (setup.manager) {
-        WaveFile probe;
-        if (probe.open(path, nullptr, WaveFile::readMode) == 0 && probe.getDataSize() <= (1u << 20)) {
-            std::unique_ptr<Sound> sound(setup.manager->Create(path, false, 2));
+        for (bool is3D : {false, true}) {
+            std::unique_ptr<Sound> sound(setup.manager->Create(path, is3D, 2));
             if (sound) {
                 setup.playBriefly(*sound);
             }
         }
+        setup.forget();
     }
     return 0;
 }

@@ -233,6 +233,7 @@ void Menu::initialize()
     }
     theme = prompt("theme.ogg");
     if (theme != nullptr) {
+        theme->setKind(SoundKind::Music);
         theme->setVolume(90);
     }
     left = prompt("left.ogg");
@@ -259,6 +260,7 @@ void Menu::initialize()
         firstMenuOfRun = false;
         logo.reset(game.loadLanguageSound("quorvid_logo.ogg", false));
         if (logo) {
+            logo->setKind(SoundKind::Speech);
             promptNames[logo.get()] = "quorvid_logo.ogg";
         }
     }
@@ -307,6 +309,7 @@ Sound* Menu::prompt(const std::string& file)
     Sound* sound = game.loadLanguageSound(file.c_str(), false);
     prompts.emplace(file, std::unique_ptr<Sound>(sound));
     if (sound != nullptr) {
+        sound->setKind(SoundKind::Speech);
         promptNames[sound] = file;
     }
     return sound;
@@ -339,30 +342,17 @@ void Menu::play(Sound* sound, bool loop)
 
 void Menu::pushEvent(int type, float delaySeconds, Sound* sound)
 {
-    auto* event = new TimedEvent;
-    event->time = menuClock + delaySeconds;
-    event->type = type;
-    event->sound = sound;
-    events.add(event);
+    events.push(menuClock + delaySeconds, type, sound);
 }
 
 void Menu::dropEventsFor(const Sound* sound)
 {
-    TimedEvent* event = events.next(nullptr);
-    while (event != nullptr) {
-        TimedEvent* following = events.next(event);
-        if (event->sound == sound) {
-            delete events.remove(event);
-        }
-        event = following;
-    }
+    events.dropFor(sound);
 }
 
 void Menu::clearEvents()
 {
-    while (TimedEvent* event = events.next(nullptr)) {
-        delete events.remove(event);
-    }
+    events.clear();
 }
 
 void Menu::handleEvent(const TimedEvent& event)
@@ -398,9 +388,8 @@ void Menu::run(float elapsed)
         return; // the game switched mode: this menu is done
     }
     // The most recently queued of several due events comes first.
-    while (TimedEvent* due = events.takeDue(menuClock)) {
-        const TimedEvent event = *due;
-        delete due;
+    TimedEvent event;
+    while (events.takeDue(menuClock, event)) {
         handleEvent(event);
     }
     menuClock += elapsed;
@@ -759,6 +748,7 @@ void Menu::startCalibrating(bool controller)
     for (size_t i = 0; i < calibrationPrompts.size(); ++i) {
         calibrationPrompts[i].reset(game.loadLanguageSound(calibrationPromptFiles[i], false));
         if (calibrationPrompts[i]) {
+            calibrationPrompts[i]->setKind(SoundKind::Speech);
             promptNames[calibrationPrompts[i].get()] = calibrationPromptFiles[i];
         }
     }

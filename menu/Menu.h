@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/TList.h"
+#include "base/Schedule.h"
 #include "input/InputState.h"
 #include "menu/Calibration.h"
 #include "menu/MenuPages.h"
@@ -129,7 +129,7 @@ private:
 
     Game& game;
     float menuClock = 0.0f;
-    TList events;
+    Schedule events; // on the menu clock
     MenuPage currentPage = MainMenu;
     int currentIndex = 0;
     bool navigation = false;

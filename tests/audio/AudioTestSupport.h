@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,35 @@ inline Frames render(SoundManager& manager, int frameCount) {
 }
 
 inline double decibels(double level, double reference) { return 20.0 * std::log10(level / reference); }
+
+// How far the process's resident memory rose above where it stood when the
+// measure began, at its highest: an allocation that was filled shows here
+// even when it was freed again. Linux keeps the peak ("VmHWM") and lets a
+// process set it back to the present.
+class PeakMemory {
+public:
+    PeakMemory() {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5" << std::flush;
+        available = bool(reset);
+        start = field("VmRSS:");
+    }
+    // False where the kernel does not let the peak be set back.
+    bool measured() const { return available && start > 0; }
+    long riseKilobytes() const { return field("VmHWM:") - start; }
+
+private:
+    static long field(const std::string& name) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
+        }
+        return -1;
+    }
+    bool available = false;
+    long start = -1;
+};
 
 // A temporary working folder, the DX trace in it, and a loopback manager
 // rendering stereo at 44100 Hz.

@@ -87,34 +87,92 @@ uint32_t pageCrc(const std::string& page) {
     return crc;
 }
 
-// A stream whose last page claims 2^62 + 1000 frames: 4 bytes a stereo
-// frame would wrap the byte count around to 4000. Such a stream is refused
-// like any other too long for a buffer.
-TEST_F(OggTest, AnImpossibleLengthCreatesNothing) {
-    // The length is taken from the last page only when sound pages come
-    // before it; a tone this long fills several.
-    encode("tone.ogg", 2, 44100, 200000);
-    std::string bytes = readFile("tone.ogg");
+// The stream's length as its last page claims it: the granule position
+// (frames from the start) is replaced and the page's CRC made anew.
+std::string claimingFrames(std::string bytes, uint64_t granule) {
     const size_t last = bytes.rfind("OggS");
-    ASSERT_NE(last, std::string::npos);
-    const size_t before = bytes.rfind("OggS", last - 1);
-    ASSERT_NE(bytes.substr(before + 6, 8), std::string(8, '\0')) << "the stream needs more than one page of sound";
     // Page header: granule position at 6 (8 bytes), CRC at 22, segment count
     // at 26, then the segment table, whose lengths add up to the body.
-    const uint64_t granule = (uint64_t(1) << 62) + 1000;
     for (int i = 0; i < 8; ++i) bytes[last + 6 + i] = char(granule >> (8 * i));
     bytes.replace(last + 22, 4, std::string(4, '\0'));
     const size_t segments = uint8_t(bytes[last + 26]);
     size_t body = 0;
     for (size_t i = 0; i < segments; ++i) body += uint8_t(bytes[last + 27 + i]);
     const size_t pageSize = 27 + segments + body;
-    ASSERT_EQ(last + pageSize, bytes.size());
+    EXPECT_EQ(last + pageSize, bytes.size());
     bytes.replace(last + 22, 4, le32(pageCrc(bytes.substr(last, pageSize))));
-    writeFile("long.ogg", bytes);
+    return bytes;
+}
+
+// The length is taken from the last page only when sound pages come before
+// it; a tone this long fills several.
+void expectSeveralPages(const std::string& bytes) {
+    const size_t last = bytes.rfind("OggS");
+    ASSERT_NE(last, std::string::npos);
+    const size_t before = bytes.rfind("OggS", last - 1);
+    ASSERT_NE(bytes.substr(before + 6, 8), std::string(8, '\0')) << "the stream needs more than one page of sound";
+}
+
+// A stream whose last page claims 2^62 + 1000 frames: 4 bytes a stereo
+// frame would wrap the byte count around to 4000. Such a stream is refused
+// like any other too long for a buffer.
+TEST_F(OggTest, AnImpossibleLengthCreatesNothing) {
+    encode("tone.ogg", 2, 44100, 200000);
+    const std::string bytes = readFile("tone.ogg");
+    expectSeveralPages(bytes);
+    writeFile("long.ogg", claimingFrames(bytes, (uint64_t(1) << 62) + 1000));
 
     trace.fresh();
     EXPECT_EQ(manager->CreateOgg("long.ogg", false, 1), nullptr);
     EXPECT_NE(trace.fresh().find("[DX] (!) SoundManager::Create : Error 0xa003 creating soundbuffer. ("), std::string::npos);
+}
+
+// A 10 s stream claiming an hour (160 MB of samples, within a buffer's
+// size) is refused before anything is decoded or set aside: its packets
+// cannot make that many frames. A claim its packets can fill is honoured,
+// the rest being silence.
+TEST_F(OggTest, ALyingLengthIsRefusedBeforeAnythingIsSetAside) {
+    encode("tone.ogg", 1, 22050, 220500);
+    const std::string bytes = readFile("tone.ogg");
+    expectSeveralPages(bytes);
+    writeFile("hour.ogg", claimingFrames(bytes, uint64_t(22050) * 3600));
+    writeFile("longer.ogg", claimingFrames(bytes, 330750));
+
+    PeakMemory peak;
+    trace.fresh();
+    EXPECT_EQ(manager->CreateOgg("hour.ogg", false, 1), nullptr);
+    EXPECT_NE(trace.fresh().find("[DX] (!) SoundManager::Create : Error 0xa003 creating soundbuffer. ("), std::string::npos);
+    EXPECT_EQ(manager->cacheStatistics().dataBytes, 0u);
+    if (peak.measured()) {
+        std::printf("lying Ogg length: resident memory rose %ld KB at most\n", peak.riseKilobytes());
+        EXPECT_LT(peak.riseKilobytes(), 16 * 1024);
+    }
+
+    std::unique_ptr<Sound> longer(manager->CreateOgg("longer.ogg", false, 1));
+    ASSERT_NE(longer, nullptr);
+    EXPECT_FLOAT_EQ(longer->length(), 15.0f);
+}
+
+// A second sound of a file decodes nothing; a file encoded anew is decoded
+// anew.
+TEST_F(OggTest, ASecondLoadDecodesNothing) {
+    encode("tone.ogg", 1, 22050, 22050);
+    std::unique_ptr<Sound> first(manager->CreateOgg("tone.ogg", false, 1));
+    std::unique_ptr<Sound> second(manager->CreateOgg("tone.ogg", false, 1));
+    ASSERT_NE(second, nullptr);
+    first.reset();
+    second.reset();
+    std::unique_ptr<Sound> third(manager->CreateOgg("tone.ogg", false, 1));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(manager->cacheStatistics().loads, 1u);
+    EXPECT_EQ(manager->cacheStatistics().dataBytes, 44100u);
+
+    encode("tone.ogg", 1, 22050, 11025);
+    std::unique_ptr<Sound> fresh(manager->CreateOgg("tone.ogg", false, 1));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(manager->cacheStatistics().loads, 2u);
+    EXPECT_FLOAT_EQ(fresh->length(), 0.5f);
+    EXPECT_FLOAT_EQ(third->length(), 1.0f);
 }
 
 TEST_F(OggTest, FilesThatAreNoOggVorbisCreateNothing) {

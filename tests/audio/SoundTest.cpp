@@ -314,6 +314,79 @@ TEST_F(PositionTest, LoopRepeatsUntilStoppedAndDeletingSilencesIt) {
     EXPECT_EQ(after.peak(0, after.count()), 0.0);
 }
 
+// Each kind of sound has the player's volume on top of its own volume and
+// pan: an amplitude factor of percent / 100 (50 % is 6.02 dB down, 0 %
+// silent), for sounds made before and after, 3D ones too, and no other kind.
+TEST_F(SoundTest, KindVolumesTurnDownTheirOwnKindOnly) {
+    auto effect = constantSound("effect.wav");
+    auto speech = constantSound("speech.wav");
+    auto music = constantSound("music.wav");
+    auto placed = constantSound("placed.wav", true);
+    ASSERT_TRUE(effect && speech && music && placed);
+    ASSERT_EQ(placed->InitializeBuffer3D(0), 0);
+    placed->setPosition(0, 0, 2);
+    EXPECT_EQ(speech->getKind(), SoundKind::Effects);
+    speech->setKind(SoundKind::Speech);
+    placed->setKind(SoundKind::Speech);
+    music->setKind(SoundKind::Music);
+    speech->setVolume(75);
+    speech->setPan(-30);
+    double placedLeft = 0, placedRight = 0;
+    levels(*placed, placedLeft, placedRight);
+
+    const double half = decibels(0.5, 1.0);
+    struct Case {
+        SoundKind kind;
+        int percent;
+        double effectDb, speechDb, musicDb; // -1000 for silence; speech is at -25 dB, panned left by 30 dB
+    };
+    const Case cases[] = {
+        {SoundKind::Speech, 50, 0, half - 25, 0},
+        {SoundKind::Speech, 0, 0, -1000, 0},
+        {SoundKind::Speech, 100, 0, -25, 0},
+        {SoundKind::Music, 150, 0, -25, 0},
+        {SoundKind::Music, 25, 0, -25, decibels(0.25, 1.0)},
+        {SoundKind::Effects, -10, -1000, -25, decibels(0.25, 1.0)},
+        {SoundKind::Effects, 100, 0, -25, decibels(0.25, 1.0)},
+        {SoundKind::Speech, 50, 0, half - 25, decibels(0.25, 1.0)},
+    };
+    auto expectLevel = [](double measured, double expected, const char* what, int percent) {
+        if (expected <= -1000) {
+            EXPECT_TRUE(std::isinf(measured)) << what << " at " << percent << " % is not silent";
+        } else {
+            EXPECT_NEAR(measured, expected, 0.02) << what << " at " << percent << " %";
+        }
+    };
+    for (const Case& c : cases) {
+        manager->setKindVolume(c.kind, c.percent);
+        double left = 0, right = 0;
+        levels(*effect, left, right);
+        expectLevel(left, c.effectDb, "effect", c.percent);
+        levels(*speech, left, right);
+        expectLevel(left, c.speechDb, "speech", c.percent);
+        if (c.speechDb > -1000) expectLevel(right, c.speechDb - 30, "speech right", c.percent);
+        levels(*music, left, right);
+        expectLevel(right, c.musicDb, "music", c.percent);
+    }
+
+    // Speech is at 50 %: the 3D speech sound is 6 dB down where it stands,
+    // and a sound made now, once it is speech, is too.
+    double left = 0, right = 0;
+    levels(*placed, left, right);
+    EXPECT_NEAR(left - placedLeft, half, 0.02);
+    EXPECT_NEAR(right - placedRight, half, 0.02);
+    auto later = constantSound("later.wav");
+    ASSERT_NE(later, nullptr);
+    levels(*later, left, right);
+    EXPECT_NEAR(left, 0.0, 0.02);
+    later->setKind(SoundKind::Speech);
+    levels(*later, left, right);
+    EXPECT_NEAR(left, half, 0.02);
+    speech->setKind(SoundKind::Effects);
+    levels(*speech, left, right);
+    EXPECT_NEAR(left, -25.0, 0.02);
+}
+
 // A 3D sound at (x, y, z) in DirectSound's axes (+z in front): the level
 // falls as 1 / distance beyond 1 unit, and the sides are heard.
 TEST_F(SoundTest, ThreeDimensionalPlacement) {
@@ -523,6 +596,28 @@ TEST_F(DeviceTest, NullDriverCreatesAndPlays) {
     setenv("ALSOFT_DRIVERS", "null", 1);
     EXPECT_EXIT(std::exit(managerOnNullDriver() ? 0 : 1), ::testing::ExitedWithCode(0),
                 "\\[DX\\] SoundManager : headphone mode off, HRTF off\\.\n");
+}
+
+// The output buffering asked for: 30 ms is 3 updates of 441 frames at
+// 44100 Hz (OpenAL Soft rounds an update to a multiple of 4 frames); 0
+// leaves OpenAL's default of 1024 frames.
+bool managerWithLatency(int milliseconds, int lowestFrames, int highestFrames) {
+    TempFolder folder;
+    TraceCapture trace("trace.txt");
+    SoundManager manager(nullptr, 1, 22050, 16, false, milliseconds);
+    const int frames = manager.updateFrames();
+    std::fprintf(stderr, "latency %d ms asked: updates of %d frames, latency reported %.1f ms\n", milliseconds, frames,
+                 manager.outputLatencyMilliseconds());
+    std::fputs(trace.text().c_str(), stderr);
+    return frames >= lowestFrames && frames <= highestFrames;
+}
+
+TEST_F(DeviceTest, TheOutputLatencyIsAskedForWhenTheDeviceOpens) {
+    if (std::getenv("ALSOFT_CONF") != nullptr) GTEST_SKIP() << "the user's OpenAL configuration decides";
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    EXPECT_EXIT(std::exit(managerWithLatency(30, 440, 448) ? 0 : 1), ::testing::ExitedWithCode(0),
+                "\\[DX\\] SoundManager : output updates of 44[0-9] frames, latency [0-9.-]+ ms \\(30 ms asked for\\)\\.\n");
+    EXPECT_EXIT(std::exit(managerWithLatency(0, 1024, 1026) ? 0 : 1), ::testing::ExitedWithCode(0), "\\(0 ms asked for\\)");
 }
 
 TEST_F(SoundTest, HeadphoneModeSwitchesHrtfOnAndOff) {

@@ -145,18 +145,23 @@ TEST_F(WaveFileTest, DataChunkLongerThanTheFile) {
     EXPECT_EQ(trace.fresh(), "");
 }
 
-TEST_F(WaveFileTest, ShortDataIsFilledWithSilenceOfItsKind) {
+// A sound of such a file holds the bytes that are there, and nothing more:
+// it is silent after them (8-bit samples are unsigned: 128 is silence, 0
+// full negative).
+TEST_F(WaveFileTest, ShortDataPlaysOnlyTheBytesPresent) {
     auto manager = SoundManager::createLoopback(44100);
     ASSERT_NE(manager, nullptr);
-    // 8-bit samples are unsigned: 128 is silence, 0 full negative.
     const std::string loud8(200, char(255));
     const std::string bytes = riff("WAVE", chunk("fmt ", fmtBody(1, 1, 44100, 8)) + "data" + le32(4000) + loud8);
     writeFile("short8.wav", bytes);
     trace.fresh();
     std::unique_ptr<Sound> sound(manager->Create("short8.wav", false, 1));
     ASSERT_NE(sound, nullptr);
-    EXPECT_NE(trace.fresh().find("[DX] (!) Sound::fillBufferWithSound : failed to read the Wavefile.\n"), std::string::npos);
-    EXPECT_EQ(sound->getByteLength(), 4000u);
+    EXPECT_NE(trace.fresh().find("[DX] (!) Sound::fillBufferWithSound : failed to read the Wavefile.\n"
+                                 "[DX] (!) SoundLoader::loadWave : short8.wav holds 200 of the 4000 bytes its data chunk claims.\n"),
+              std::string::npos);
+    EXPECT_EQ(sound->getByteLength(), 200u);
+    EXPECT_FLOAT_EQ(sound->length(), 200.0f / 44100);
     ASSERT_EQ(sound->Play(0, false), 0);
     const Frames out = render(*manager, 4000);
     EXPECT_GT(out.peak(10, 190), 0.9);
