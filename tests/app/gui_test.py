@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs the real drivane window under a private Xvfb display and drives it
 with xdotool: the window's caption, size and pictures, keys typed into it
-reaching the game (Return and Escape included, which never close it), and
-the close box ending the program in order.
+reaching the game (Return and Escape included, which never close it), the
+menu choosing a quick start on Return and the race going back to the menu on
+Escape, and the close box ending the program in order.
 
 usage: gui_test.py <drivane> <x_close_window> <data folder>
 DRIVANE_SCREENSHOT=<file.png> keeps a picture of the window.
@@ -128,6 +129,26 @@ try:
                 check(name, found is not None, "%s never reached the game" % key)
             time.sleep(0.5)
             check(name, run.running(), "the program ended after a key")
+
+            name = "the menu answers the window's keys"
+            # Return stops the logo, skips the introduction and then chooses
+            # the first entry, the quick start; Escape leaves the race for the
+            # menu. Neither closes the window.
+            chosen = None
+            deadline = time.monotonic() + 40
+            while chosen is None and time.monotonic() < deadline and run.running():
+                xdotool("key", "--delay", "80", "Return")
+                chosen = run.wait_for_trace(r"Menu::activate 0\n", timeout=0.4)
+            check(name, chosen is not None, "Return never chose the quick start")
+            if chosen is not None:
+                check(name, run.wait_for_trace(r"LevelSingleRace::initialize", timeout=20) is not None, "no race")
+                time.sleep(1.0)
+                xdotool("keydown", "Escape")
+                time.sleep(0.3)
+                xdotool("keyup", "Escape")
+                back = run.wait_for_trace(r"LevelSingleRace::finalize[^\0]*\(\+\) Menu", timeout=20)
+                check(name, back is not None, "Escape did not leave the race for the menu")
+            check(name, run.running(), "the program ended after Return or Escape")
 
             name = "close box"
             subprocess.run([close_window, window], timeout=20)
