@@ -14,8 +14,13 @@
 #include "game/LevelSingleRace.h"
 #include "game/LevelTimeTrial.h"
 #include "input/InputManager.h"
+#include "input/KeyCodes.h"
 #include "input/RaceInput.h"
 #include "menu/Menu.h"
+#include "net/LevelMultiplayer.h"
+#include "net/RaceClient.h"
+#include "net/RaceProtocol.h"
+#include "net/RaceServer.h"
 
 namespace {
 
@@ -51,11 +56,14 @@ Game::~Game()
         raceInput->finalize();
     }
     raceInput.reset();
+    raceServer.reset();
+    raceClient.reset();
     // The modes hold sounds and force-feedback effects, so they go while the
     // sound manager and the input devices still exist.
     menu.reset();
     timeTrial.reset();
     singleRace.reset();
+    multiplayerRace.reset();
     soundManager.reset();
     inputManager.reset();
     raceTracer.trace("~Game : uninitializing COM");
@@ -80,6 +88,8 @@ void Game::initialize(void* window)
     inputManager->initialize(window);
     raceInput = std::make_unique<RaceInput>(settings, inputManager.get());
     raceInput->initialize();
+    raceServer = std::make_unique<RaceServer>(this);
+    raceClient = std::make_unique<RaceClient>(this);
     frameTimer.elapsedMicroseconds();
     raceClock = 0.0f;
     setMode(ModeMenu);
@@ -128,6 +138,12 @@ void Game::step(float dt)
             timeTrial->run(dt);
         }
         break;
+    case ModeMultiplayerRace:
+        if (multiplayerRace) {
+            multiplayerRace->run(dt);
+        }
+        break;
+    case ModeMultiplayerLobby: runLobby(); break;
     default: break;
     }
     inFrame = false;
@@ -160,6 +176,31 @@ void Game::takeDownRace()
         singleRace.reset();
         frameTimer.elapsedMicroseconds();
     }
+    if (multiplayerRace) {
+        multiplayerRace->finalize();
+        multiplayerRace.reset();
+        frameTimer.elapsedMicroseconds();
+    }
+}
+
+// Waiting for the host's track choice: the host sends it every frame; every
+// player, the host included, enters the race once its client has a number
+// and the choice. A lost server, or Escape, leads back to the menu.
+void Game::runLobby()
+{
+    if (hosting && raceServer) {
+        raceServer->sendTrackInfo(trackName, settings.nrOfLaps);
+    }
+    if (!raceClient || raceClient->sessionLost() || inputState.keys[DIK_ESCAPE]) {
+        setMode(ModeMenu);
+        return;
+    }
+    if (raceClient->hasPlayerNumber() && raceClient->trackInfoReceived()) {
+        const std::string chosen = raceClient->trackName();
+        raceTracer.trace("Track selected! Track = '%s'", chosen.c_str());
+        setTrack(chosen.c_str());
+        setMode(ModeMultiplayerRace);
+    }
 }
 
 void Game::switchMode(int newMode)
@@ -182,6 +223,15 @@ void Game::switchMode(int newMode)
             menu->gotoTimeTrialTrackMenu();
         } else if (leaving == ModeSingleRace) {
             menu->gotoSingleRaceTrackMenu();
+        } else if (leaving == ModeMultiplayerRace || leaving == ModeMultiplayerLobby) {
+            raceClient->clearTrackInfo();
+            if (leaving == ModeMultiplayerLobby || raceClient->sessionLost()) {
+                menu->gotoMultiplayerMenu();
+            } else if (hosting) {
+                menu->gotoServerTrackMenu();
+            } else {
+                menu->gotoClientVehicleMenu();
+            }
         } else {
             menu->playLogo();
         }
@@ -209,6 +259,15 @@ void Game::switchMode(int newMode)
         singleRace->initialize(randomNumber(4));
         mode = ModeSingleRace;
         break;
+    case ModeMultiplayerRace: {
+        leaveMenu();
+        const int laps = hosting ? settings.nrOfLaps : raceClient->laps();
+        multiplayerRace = std::make_unique<LevelMultiplayer>(*this, static_cast<unsigned>(laps), trackName, vehicleName,
+                                                             automaticTransmission);
+        multiplayerRace->initialize(hosting);
+        mode = ModeMultiplayerRace;
+        break;
+    }
     case ModeMultiplayerLobby:
         leaveMenu();
         mode = ModeMultiplayerLobby;
@@ -266,6 +325,7 @@ bool Game::raceStarted() const
     case ModeSingleRace: return singleRace && singleRace->raceStarted;
     case ModeTimeTrial:
     case ModeAdventure: return timeTrial && timeTrial->raceStarted;
+    case ModeMultiplayerRace: return multiplayerRace && multiplayerRace->raceStarted;
     default: return false;
     }
 }
@@ -297,4 +357,68 @@ void Game::playAndWait(Sound* sound)
 void Game::resetFrameTimer()
 {
     frameTimer.elapsedMicroseconds();
+}
+
+// ---------------------------------------------------------------- network
+
+int Game::joinSession(int index)
+{
+    raceTracer.trace("Game::joinSession %d", index);
+    return raceClient ? raceClient->joinSession(index) : -1;
+}
+
+int Game::joinSessionAt(const char* address)
+{
+    raceTracer.trace("Game::joinSessionAt %s", address != nullptr ? address : "");
+    return raceClient ? raceClient->joinSessionAt(address) : -1;
+}
+
+bool Game::startClient()
+{
+    if (raceClient) {
+        raceClient->initialize();
+    }
+    return true;
+}
+
+void Game::stopClient()
+{
+    if (raceClient) {
+        raceClient->finalize();
+    }
+}
+
+void Game::startEnumSessions(const char* host)
+{
+    if (raceClient) {
+        raceClient->startEnumSessions(host);
+    }
+}
+
+void Game::stopEnumSessions()
+{
+    if (raceClient) {
+        raceClient->stopEnumSessions();
+    }
+}
+
+void Game::startServer()
+{
+    if (raceServer) {
+        raceServer->initialize();
+    }
+    hosting = true;
+}
+
+void Game::stopServer()
+{
+    if (raceServer) {
+        raceServer->finalize();
+    }
+    hosting = false;
+}
+
+void Game::applicationGuid(Guid& out)
+{
+    out = ::applicationGuid();
 }

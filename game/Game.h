@@ -7,6 +7,7 @@
 #include "base/Timer.h"
 #include "input/InputState.h"
 #include "menu/RaceSettings.h"
+#include "net/Guid.h"
 #include "race/RaceContext.h"
 
 class SoundManager;
@@ -65,6 +66,19 @@ public:
     bool raceStarted() const override;
     void resetFrameTimer();
 
+    // Network games, for the menu: the race client searches and joins, the
+    // race server runs while this player hosts.
+    int joinSession(int index);
+    int joinSessionAt(const char* address);
+    bool startClient();
+    void stopClient();
+    void startEnumSessions(const char* host);
+    void stopEnumSessions();
+    void startServer();
+    void stopServer();
+    // The fixed identifier of this game's network games.
+    static void applicationGuid(Guid& out);
+
     // Blocks the game for about the given time while the window's events
     // keep being handled, in slices of 10 ms. Waits that play a phrase to its
     // end go through here so the desktop never sees a frozen window.
@@ -99,9 +113,12 @@ public:
     std::unique_ptr<Menu> menu;
     std::unique_ptr<LevelTimeTrial> timeTrial;
     std::unique_ptr<LevelSingleRace> singleRace;
+    std::unique_ptr<LevelMultiplayer> multiplayerRace;
     bool hardwareAcceleration = true;
     bool reverseStereo = false;
     char language[64] = "en";
+    std::unique_ptr<RaceServer> raceServer;
+    std::unique_ptr<RaceClient> raceClient;
     bool hosting = false;
 
     // Start-up switches beyond the classic ones, set by the shell from
@@ -115,6 +132,7 @@ public:
 private:
     void switchMode(int newMode);
     void takeDownRace();
+    void runLobby();
 
     int pendingMode = -1; // a switch asked for inside the running frame
     bool inFrame = false;

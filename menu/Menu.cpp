@@ -5,10 +5,13 @@
 #include <iterator>
 
 #include "audio/Sound.h"
+#include "base/ConfigFile.h"
 #include "base/Tracer.h"
 #include "game/Game.h"
 #include "input/KeyCodes.h"
 #include "input/RaceInput.h"
+#include "net/RaceClient.h"
+#include "net/SessionInfo.h"
 
 namespace {
 
@@ -687,7 +690,7 @@ bool Menu::activate(const MenuItem& item)
         case Choice::Transmission:
             if (choice.next == ModeMultiplayerLobby) {
                 enterLobby(offset == 0);
-                return false;
+                return true;
             }
             game.setAutomaticTransmission(offset == 0);
             game.setMode(choice.next);
@@ -807,20 +810,118 @@ void Menu::stopCalibrating()
 
 // ---------------------------------------------------------------- network
 
-// The network actions come with the network game; until then they do nothing.
-void Menu::searchLocalNetwork() {}
+// Action 55: a search of the local network, whose end (event 10) says how
+// many games were found and lists them.
+void Menu::searchLocalNetwork()
+{
+    navigation = false;
+    game.startClient();
+    game.startEnumSessions(nullptr);
+    play(prompt("searchingforgames.ogg"));
+    pushEvent(SearchEndedEvent, 5.0f, nullptr);
+}
 
-void Menu::searchEnded() {}
+void Menu::searchEnded()
+{
+    game.stopEnumSessions();
+    const unsigned found = game.raceClient ? game.raceClient->nSessions() : 0;
+    const unsigned spoken = found > 59 ? 59 : found;
+    if (sessionCount) {
+        dropEventsFor(sessionCount.get());
+        promptNames.erase(sessionCount.get());
+    }
+    char countFile[16];
+    std::snprintf(countFile, sizeof countFile, "%u.ogg", spoken);
+    sessionCount.reset(game.loadLanguageSound(countFile, false));
+    if (sessionCount) {
+        sessionCount->setKind(SoundKind::Speech);
+        promptNames[sessionCount.get()] = countFile;
+    }
+    play(sessionCount.get());
+    pushEvent(PlayEvent, lengthOf(sessionCount.get()), prompt(spoken == 1 ? "serverfound.ogg" : "serversfound.ogg"));
 
-void Menu::joinInternetGame() {}
+    // The list holds every session found; each is named by its host's
+    // server number.
+    std::vector<int> serverNumbers;
+    const unsigned listed = game.raceClient ? game.raceClient->nSessions() : 0;
+    for (unsigned i = 0; i < listed; ++i) {
+        SessionInfo info;
+        if (game.raceClient->getSessionInfo(i, &info) != 0) {
+            raceTracer.trace("(!) Menu::gotoMultiplayerListServers : illegal info on session %d", int(i));
+            serverNumbers.push_back(0);
+            continue;
+        }
+        const long number = std::strtol(info.name, nullptr, 10);
+        serverNumbers.push_back(number < 0 || number > 999999999 ? 0 : int(number));
+    }
+    gotoMultiplayerListServers(serverNumbers);
+}
 
-void Menu::hostGame() {}
+// Action 56: the server whose address Lobbex stored in internet.txt.
+void Menu::joinInternetGame()
+{
+    char address[257];
+    ConfigFile file("internet.txt", ConfigFile::ReadMode);
+    if (!file.isOpen() || !file.readString("server", address, 256, "0.0.0.0")) {
+        std::snprintf(address, sizeof address, "0.0.0.0");
+    }
+    navigation = false;
+    game.startClient();
+    Sound* searching = prompt("searchingforgames.ogg");
+    play(searching);
+    const bool joined = game.joinSessionAt(address) == 0; // blocks until joined or failed
+    if (searching != nullptr) {
+        searching->stop();
+    }
+    game.resetFrameTimer();
+    if (joined) {
+        gotoClientVehicleMenu();
+    } else {
+        gotoMultiplayerMenu();
+    }
+}
 
-void Menu::joinListedServer(const MenuItem& /*item*/) {}
+// Action 57: host a game, joined by this player's own client like any other.
+void Menu::hostGame()
+{
+    play(prompt("startingserver.ogg"));
+    game.startServer();
+    game.startClient();
+    navigation = false;
+    const bool joined = game.joinSessionAt("127.0.0.1") == 0;
+    game.resetFrameTimer();
+    if (joined) {
+        gotoServerTrackMenu();
+    } else {
+        gotoMultiplayerMenu();
+    }
+    pushEvent(NavigationEvent, 5.0f, nullptr);
+}
 
-void Menu::stopNetworkGame() {}
+// Action 58: the session of the server entry under the cursor.
+void Menu::joinListedServer(const MenuItem& /*item*/)
+{
+    const bool joined = game.joinSession(currentIndex) == 0;
+    game.resetFrameTimer();
+    if (joined) {
+        play(prompt("connectedtoserver.ogg"));
+        gotoClientVehicleMenu();
+    } else {
+        play(prompt("serverlost.ogg"));
+        gotoMultiplayerMenu();
+    }
+}
 
+void Menu::stopNetworkGame()
+{
+    game.stopClient();
+    game.stopServer();
+}
+
+// After the transmission of a network game: the controller waits for the
+// host's track choice and then starts the race.
 void Menu::enterLobby(bool automatic)
 {
     game.setAutomaticTransmission(automatic);
+    game.setMode(ModeMultiplayerLobby);
 }
