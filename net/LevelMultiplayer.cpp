@@ -352,6 +352,7 @@ void LevelMultiplayer::updateResults()
         if (!validPlayerNumber(number)) {
             continue;
         }
+        raceTracer.trace("LevelMultiplayer::updateResults : place %u, player %d", place + 1, number + 1);
         Sound* name = playerSounds[number].get();
         pushEvent(Speak, t, name);
         t += lengthOf(name);

@@ -184,8 +184,10 @@ TEST_F(LevelMultiplayerTest, AGuestLosingItsServerGoesBackToTheMultiplayerMenu)
     game.startClient();
     ASSERT_EQ(game.joinSessionAt("127.0.0.1"), 0);
     game.setMode(ModeMultiplayerLobby);
-    remote.sendTrackInfo("advCoast", 2);
-    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMultiplayerRace; }));
+    ASSERT_TRUE(stepUntil([&] {
+        remote.sendTrackInfo("advCoast", 2); // as a host's lobby does, every frame
+        return game.mode == ModeMultiplayerRace;
+    }));
     EXPECT_STREQ(game.trackName, "advCoast");
     EXPECT_EQ(game.multiplayerRace->numberOfLaps, 1u); // an adventure is one lap
     netFrames(0.5f);
@@ -217,8 +219,10 @@ TEST_F(LevelMultiplayerTest, EscapeLeavesTheLobbyAndTheRace)
     game.startClient();
     ASSERT_EQ(game.joinSessionAt("127.0.0.1"), 0);
     game.setMode(ModeMultiplayerLobby);
-    remote.sendTrackInfo("spain", 3);
-    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMultiplayerRace; }));
+    ASSERT_TRUE(stepUntil([&] {
+        remote.sendTrackInfo("spain", 3);
+        return game.mode == ModeMultiplayerRace;
+    }));
     press(DIK_ESCAPE);
     game.step(0.05f);
     press(DIK_ESCAPE, false);
