@@ -38,10 +38,10 @@ std::vector<std::string> menuPrompts()
     for (int digit = 0; digit < 10; ++digit) {
         names.insert(std::to_string(digit) + ".ogg");
     }
-    for (const char* name : {"connectedtoserver.ogg", "searchingforgames.ogg", "serverfound.ogg", "serversfound.ogg",
-                             "serverlost.ogg", "startingserver.ogg", "server.ogg", "selectaserver.ogg", "theme.ogg",
-                             "left.ogg", "usearrowkeys.ogg", "mainmenu.ogg", "quickstart.ogg", "current.ogg",
-                             "quorvid_logo.ogg"}) {
+    for (const char* name :
+         {"connectedtoserver.ogg", "searchingforgames.ogg", "serverfound.ogg", "serversfound.ogg", "serverlost.ogg",
+          "startingserver.ogg", "server.ogg", "selectaserver.ogg", "theme.ogg", "left.ogg", "usearrowkeys.ogg",
+          "mainmenu.ogg", "quickstart.ogg", "current.ogg", "quorvid_logo.ogg"}) {
         names.insert(name);
     }
     std::vector<std::string> files;
@@ -119,7 +119,8 @@ void enterPrompts(benchmark::State& state, bool firstEntry)
     state.counters["files"] = double(files.size());
     state.counters["audio_s"] = seconds;
     state.counters["data_MB"] = double(statistics.dataBytes) / 1.0e6;
-    state.counters["decoded"] = benchmark::Counter(double(statistics.loads - loadsBefore), benchmark::Counter::kAvgIterations);
+    state.counters["decoded"] =
+        benchmark::Counter(double(statistics.loads - loadsBefore), benchmark::Counter::kAvgIterations);
 }
 
 void BM_PromptsFirstEntry(benchmark::State& state)
