@@ -68,7 +68,10 @@ void Game::initialize(void* window)
     // One channel at 22050 Hz is asked for; the manager keeps stereo output
     // so that pan and 3D placement stay audible. Headphones (HRTF) are chosen
     // when the device opens.
-    soundManager = std::make_unique<SoundManager>(window, 1, 22050, 16, headphones);
+    soundManager = std::make_unique<SoundManager>(window, 1, 22050, 16, headphones, audioLatency);
+    soundManager->setKindVolume(SoundKind::Music, musicVolume);
+    soundManager->setKindVolume(SoundKind::Speech, speechVolume);
+    soundManager->setKindVolume(SoundKind::Effects, effectsVolume);
     if (!hardwareAcceleration) {
         soundManager->setSoftwareOnly(true);
     }
@@ -250,7 +253,9 @@ Sound* Game::loadLanguageSound(const char* fileName, bool is3D)
     }
     if (sound == nullptr) {
         raceTracer.trace("(!) Game::loadLanguageSound : failed to load %s", fileName);
+        return nullptr;
     }
+    sound->setKind(SoundKind::Speech);
     return sound;
 }
 

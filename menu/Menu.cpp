@@ -233,6 +233,7 @@ void Menu::initialize()
     }
     theme = prompt("theme.ogg");
     if (theme != nullptr) {
+        theme->setKind(SoundKind::Music);
         theme->setVolume(90);
     }
     left = prompt("left.ogg");
@@ -259,6 +260,7 @@ void Menu::initialize()
         firstMenuOfRun = false;
         logo.reset(game.loadLanguageSound("quorvid_logo.ogg", false));
         if (logo) {
+            logo->setKind(SoundKind::Speech);
             promptNames[logo.get()] = "quorvid_logo.ogg";
         }
     }
@@ -307,6 +309,7 @@ Sound* Menu::prompt(const std::string& file)
     Sound* sound = game.loadLanguageSound(file.c_str(), false);
     prompts.emplace(file, std::unique_ptr<Sound>(sound));
     if (sound != nullptr) {
+        sound->setKind(SoundKind::Speech);
         promptNames[sound] = file;
     }
     return sound;
@@ -745,6 +748,7 @@ void Menu::startCalibrating(bool controller)
     for (size_t i = 0; i < calibrationPrompts.size(); ++i) {
         calibrationPrompts[i].reset(game.loadLanguageSound(calibrationPromptFiles[i], false));
         if (calibrationPrompts[i]) {
+            calibrationPrompts[i]->setKind(SoundKind::Speech);
             promptNames[calibrationPrompts[i].get()] = calibrationPromptFiles[i];
         }
     }

@@ -78,6 +78,7 @@ int UserContent::discover(const Kind& kind, SoundManager* soundManager)
                         name = soundManager->Create(namePath.c_str(), false, 1);
                     }
                     if (name != nullptr) {
+                        name->setKind(SoundKind::Speech);
                         entries.push_back({path, std::unique_ptr<Sound>(name)});
                         raceTracer.trace("%s : added %s", kind.operation, path.c_str());
                     } else {

@@ -59,6 +59,8 @@ TEST(GameTest, LanguageSoundFallsBackToEnglish)
         std::unique_ptr<Sound> english(game.loadLanguageSound("front1.ogg", false));
         EXPECT_NE(english, nullptr);
         EXPECT_GT(english ? english->length() : 0.0f, 0.1f);
+        EXPECT_EQ(english ? english->getKind() : SoundKind::Effects, SoundKind::Speech)
+            << "prompts follow the speech volume";
         EXPECT_EQ(game.loadLanguageSound("nothing.ogg", false), nullptr);
         raceTracer.setEnabled(false);
         raceTracer.setOutput(nullptr);

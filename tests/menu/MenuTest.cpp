@@ -113,6 +113,13 @@ TEST_F(MenuTest, EscapeGoesBackExceptOnTheMainMenu)
     untilNavigation();
     press(keys({DIK_BACK}));
     EXPECT_EQ(menu->page(), MainMenu);
+
+    // Stop server and disconnect stand where back stands.
+    for (MenuPage page : {ServerTrackMenu, ClientVehicleMenu}) {
+        enter(page);
+        frame(keys({DIK_ESCAPE}));
+        EXPECT_EQ(menu->page(), MultiplayerMenu) << page;
+    }
 }
 
 TEST_F(MenuTest, ChoosingFiveLapsStoresItAndSpeaksTheSettingsPageAgain)
