@@ -38,12 +38,12 @@ bool containsSinc(const char* name)
     return lower.find("sinc") != std::string::npos;
 }
 
-// OpenAL Soft before 1.20 takes the size of its output periods from its
-// configuration only and ignores ALC_REFRESH. While it lives, this points the
-// library at a configuration of its own, in memory, asking for the periods
-// that give the latency; the library reads it when it starts, which is when
-// the first device of the program opens. A configuration the user names in
-// ALSOFT_CONF is left alone.
+// OpenAL Soft 1.19 (Debian 12's) takes the size of its output periods from
+// its configuration only and ignores ALC_REFRESH. While it lives, this points
+// the library at a configuration of its own, in memory, asking for the
+// periods that give the latency; the library reads it when it starts, which
+// is when the first device of the program opens. A configuration the user
+// names in ALSOFT_CONF is left alone.
 class PeriodRequest {
 public:
     explicit PeriodRequest(int latencyMilliseconds)
