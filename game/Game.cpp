@@ -16,6 +16,7 @@
 #include "input/InputManager.h"
 #include "input/RaceInput.h"
 #include "menu/Menu.h"
+#include "net/LevelMultiplayer.h"
 #include "net/RaceClient.h"
 #include "net/RaceProtocol.h"
 #include "net/RaceServer.h"
@@ -59,6 +60,7 @@ Game::~Game()
     menu.reset();
     timeTrial.reset();
     singleRace.reset();
+    multiplayerRace.reset();
     // A networked race reads the race client, so the network objects go
     // after the modes.
     raceServer.reset();
@@ -137,6 +139,11 @@ void Game::step(float dt)
             timeTrial->run(dt);
         }
         break;
+    case ModeMultiplayerRace:
+        if (multiplayerRace) {
+            multiplayerRace->run(dt);
+        }
+        break;
     case ModeMultiplayerLobby: runLobby(); break;
     default: break;
     }
@@ -185,6 +192,11 @@ void Game::takeDownRace()
     if (singleRace) {
         singleRace->finalize();
         singleRace.reset();
+        frameTimer.elapsedMicroseconds();
+    }
+    if (multiplayerRace) {
+        multiplayerRace->finalize();
+        multiplayerRace.reset();
         frameTimer.elapsedMicroseconds();
     }
 }
@@ -245,6 +257,19 @@ void Game::switchMode(int newMode)
         singleRace->initialize(randomNumber(4));
         mode = ModeSingleRace;
         break;
+    case ModeMultiplayerRace: {
+        leaveMenu();
+        // The host races its own number of laps; a guest those the host sent.
+        int laps = hosting || !raceClient ? settings.nrOfLaps : raceClient->laps();
+        if (laps < 1) {
+            laps = 1; // a race of no laps, or of a negative number, would never end
+        }
+        multiplayerRace = std::make_unique<LevelMultiplayer>(*this, static_cast<unsigned>(laps), trackName, vehicleName,
+                                                             automaticTransmission);
+        multiplayerRace->initialize(hosting);
+        mode = ModeMultiplayerRace;
+        break;
+    }
     case ModeMultiplayerLobby:
         leaveMenu();
         mode = ModeMultiplayerLobby;
@@ -365,6 +390,7 @@ bool Game::raceStarted() const
     case ModeSingleRace: return singleRace && singleRace->raceStarted;
     case ModeTimeTrial:
     case ModeAdventure: return timeTrial && timeTrial->raceStarted;
+    case ModeMultiplayerRace: return multiplayerRace && multiplayerRace->raceStarted;
     default: return false;
     }
 }

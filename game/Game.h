@@ -112,6 +112,7 @@ public:
     std::unique_ptr<Menu> menu;
     std::unique_ptr<LevelTimeTrial> timeTrial;
     std::unique_ptr<LevelSingleRace> singleRace;
+    std::unique_ptr<LevelMultiplayer> multiplayerRace;
     std::unique_ptr<RaceServer> raceServer;
     std::unique_ptr<RaceClient> raceClient;
     bool hardwareAcceleration = true;
