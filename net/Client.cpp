@@ -21,8 +21,8 @@ constexpr int queryIntervalMilliseconds = 1000;
 
 int64_t nowMilliseconds()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // An address a connection may be made to: not "any", not a broadcast and
@@ -140,9 +140,8 @@ int Client::sendPacket(const void* data, unsigned size, bool guaranteed, unsigne
             return 0;
         }
         ENetPacket* packet = enet_packet_create(data, size, guaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
-        if (packet != nullptr &&
-            enet_peer_send(serverPeer, guaranteed ? transport::reliableChannel : transport::unreliableChannel,
-                packet) < 0) {
+        const uint8_t channel = guaranteed ? transport::reliableChannel : transport::unreliableChannel;
+        if (packet != nullptr && enet_peer_send(serverPeer, channel, packet) < 0) {
             enet_packet_destroy(packet);
         }
     }
@@ -164,7 +163,7 @@ int Client::startSessionEnum(int port, const char* hostName)
                 return -1;
             }
             dxTracer.trace("(!) Client::startSessionEnum : failed to add hostname component, errno = 0x%x",
-                EADDRNOTAVAIL);
+                           EADDRNOTAVAIL);
             return -1;
         }
         targets.emplace_back(address, targetPort);
@@ -332,12 +331,13 @@ int Client::join(uint32_t hostAddress, int port, const char* operation)
     address.host = hostAddress;
     address.port = static_cast<enet_uint16>(port);
     int error = 0;
-    serverPeer = enet_host_connect(host, &address, transport::channelCount, transport::connectTag(applicationGuid.bytes));
+    serverPeer =
+        enet_host_connect(host, &address, transport::channelCount, transport::connectTag(applicationGuid.bytes));
     if (serverPeer == nullptr) {
         error = ENOBUFS;
     } else {
         enet_peer_timeout(serverPeer, transport::enetTimeoutLimit, transport::enetTimeoutMilliseconds,
-            transport::enetTimeoutMilliseconds);
+                          transport::enetTimeoutMilliseconds);
         serverHost = hostAddress;
         serverPort = address.port;
         connection = Connection::Connecting;
@@ -448,8 +448,7 @@ void Client::handleEvent(const ENetEvent& event, std::vector<Report>& reports)
             enet_packet_destroy(event.packet);
         }
         break;
-    case ENET_EVENT_TYPE_NONE:
-        break;
+    case ENET_EVENT_TYPE_NONE: break;
     }
 }
 

@@ -61,7 +61,12 @@ public:
     std::string localAddress;
 
 private:
-    enum class Connection { None, Connecting, Connected, Failed };
+    enum class Connection {
+        None,
+        Connecting,
+        Connected,
+        Failed
+    };
     struct Report {
         _ENetPacket* packet; // null: the session was lost
         uint32_t reason;     // what the server gave when it closed the session

@@ -10,8 +10,8 @@ namespace {
 
 // The tracks a host can choose for a networked race: the eight tracks and
 // the four adventures.
-constexpr const char* networkTracks[] = {"belgium", "netherlands", "austria", "germany", "england", "america",
-    "italy", "spain", "advHills", "advCoast", "advCountry", "advAirport"};
+constexpr const char* networkTracks[] = {"belgium", "netherlands", "austria",  "germany",  "england",    "america",
+                                         "italy",   "spain",       "advHills", "advCoast", "advCountry", "advAirport"};
 
 // A name from the network made fit for a trace line.
 void printable(const char* text, char* out, size_t outSize)
@@ -224,7 +224,7 @@ void RaceClient::setState(int32_t code)
 }
 
 void RaceClient::sendCarUpdate(int carType, int x, int y, int speed, bool engine, bool brake, bool horn,
-    bool guaranteed)
+                               bool guaranteed)
 {
     CriticalSectionGuard guard(criticalSection);
     PlayerRecord record;
@@ -338,15 +338,13 @@ void RaceClient::onPacket(uint32_t, const void* data, size_t size)
         trackReceived = true;
         break;
     }
-    case NoRoom:
-        numberReceived = false;
-        break;
+    case NoRoom: numberReceived = false; break;
     case PlayerNumber: {
         PlayerIdPacket assigned;
         readPlayerId(data, size, assigned);
         raceTracer.trace("RaceClient::onPacket : received a playerNumber");
         raceTracer.trace("RaceClient::onPacket : received playernumber %d and id %d", assigned.playerNumber,
-            assigned.connectionId);
+                         assigned.connectionId);
         if (!validPlayerNumber(assigned.playerNumber)) {
             break;
         }
@@ -368,7 +366,7 @@ void RaceClient::onPacket(uint32_t, const void* data, size_t size)
         readStateChange(data, size, change);
         if (validPlayerNumber(change.playerNumber)) {
             raceTracer.trace("RaceClient::onPacket : updating the state for client %d from %d to %d",
-                change.playerNumber, players[change.playerNumber].state, change.state);
+                             change.playerNumber, players[change.playerNumber].state, change.state);
             players[change.playerNumber].state = change.state;
         }
         break;
@@ -392,8 +390,8 @@ void RaceClient::onPacket(uint32_t, const void* data, size_t size)
         PlayerIdPacket player;
         readPlayerId(data, size, player);
         const bool isStart = packetTypeOf(data, size) == PlayerStarted;
-        raceTracer.trace("RaceClient::onPacket : received '%s' from player %d", isStart ? "PlayerStarted" : "PlayerCrashed",
-            player.playerNumber);
+        raceTracer.trace("RaceClient::onPacket : received '%s' from player %d",
+                         isStart ? "PlayerStarted" : "PlayerCrashed", player.playerNumber);
         if (validPlayerNumber(player.playerNumber)) {
             (isStart ? started : crashed)[player.playerNumber] = true;
         }
@@ -403,7 +401,7 @@ void RaceClient::onPacket(uint32_t, const void* data, size_t size)
         PlayerBumpedPacket bump;
         readPlayerBumped(data, size, bump);
         raceTracer.trace("RaceClient::onPacket : received 'PlayerBumped', bumpX = %d, bumpY = %d", bump.bumpX,
-            bump.bumpY);
+                         bump.bumpY);
         bumpX = bump.bumpX;
         bumpY = bump.bumpY;
         bumpSpeed = bump.speedDifference;
@@ -419,8 +417,7 @@ void RaceClient::onPacket(uint32_t, const void* data, size_t size)
         }
         break;
     }
-    default:
-        break; // the clients' own packets, and anything malformed
+    default: break; // the clients' own packets, and anything malformed
     }
 }
 

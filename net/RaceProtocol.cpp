@@ -31,7 +31,7 @@ uint16_t getUint16(const uint8_t* at)
 uint32_t getUint32(const uint8_t* at)
 {
     return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
-        (static_cast<uint32_t>(at[3]) << 24);
+           (static_cast<uint32_t>(at[3]) << 24);
 }
 
 int32_t getInt32(const uint8_t* at)
@@ -177,8 +177,9 @@ bool readTrackSelected(const void* data, size_t size, TrackSelectedPacket& track
 
 bool readPlayerId(const void* data, size_t size, PlayerIdPacket& player)
 {
-    const uint8_t* bytes = bodyOf(data, size,
-        {PlayerNumber, PlayerReadyToStart, PlayerFinished, PlayerStarted, PlayerCrashed, PlayerDisconnected});
+    const uint8_t* bytes =
+        bodyOf(data, size,
+               {PlayerNumber, PlayerReadyToStart, PlayerFinished, PlayerStarted, PlayerCrashed, PlayerDisconnected});
     if (bytes == nullptr) {
         return false;
     }

@@ -61,9 +61,9 @@ int packetTypeOf(const void* data, size_t size);
 struct PlayerRecord {
     int32_t connectionId = 0;
     int32_t playerNumber = 0;
-    int32_t carType = 0;  // the car's vehicleIndex
-    int32_t x = 0;        // sideways position
-    int32_t y = 0;        // distance along the track, every lap counted
+    int32_t carType = 0; // the car's vehicleIndex
+    int32_t x = 0;       // sideways position
+    int32_t y = 0;       // distance along the track, every lap counted
     int32_t speed = 0;
     int32_t state = PlayerAbsent;
     uint8_t engineOn = 0;

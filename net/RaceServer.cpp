@@ -17,7 +17,7 @@ int32_t clampToInt32(int64_t value)
 bool knownState(int32_t state)
 {
     return state == PlayerAbsent || state == PlayerIdle || state == PlayerConnected || state == PlayerOnGrid ||
-        state == PlayerRacing;
+           state == PlayerRacing;
 }
 
 } // namespace
@@ -237,7 +237,7 @@ void RaceServer::onPacket(uint32_t connectionId, const void* data, size_t size)
             break;
         }
         raceTracer.trace("RaceServer::onPacket : updating the state for client %d from %d to %d",
-            static_cast<int>(connectionId), sender->state, change.state);
+                         static_cast<int>(connectionId), sender->state, change.state);
         sender->state = change.state;
         break;
     }
@@ -274,14 +274,9 @@ void RaceServer::onPacket(uint32_t connectionId, const void* data, size_t size)
         }
         break;
     }
-    case PlayerStarted:
-        forward(connectionId, PlayerStarted, "PlayerStarted");
-        break;
-    case PlayerCrashed:
-        forward(connectionId, PlayerCrashed, "PlayerCrashed");
-        break;
-    default:
-        break; // the server's own packets, and anything malformed
+    case PlayerStarted: forward(connectionId, PlayerStarted, "PlayerStarted"); break;
+    case PlayerCrashed: forward(connectionId, PlayerCrashed, "PlayerCrashed"); break;
+    default: break; // the server's own packets, and anything malformed
     }
 }
 

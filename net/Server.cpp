@@ -24,8 +24,8 @@ constexpr uint32_t sessionClosedReason = 1;
 
 int64_t nowMilliseconds()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 uint32_t idOf(const ENetPeer* peer)
@@ -147,7 +147,7 @@ int Server::sendPacket(uint32_t connectionId, const void* data, unsigned size, b
 }
 
 int Server::sendPacketToMany(const uint32_t* connectionIds, size_t count, const void* data, unsigned size,
-    bool guaranteed)
+                             bool guaranteed)
 {
     int queued = 0;
     bool inBurst = false;
@@ -254,11 +254,9 @@ void Server::handleEvent(const ENetEvent& event, std::vector<Report>& reports)
         ++nextConnectionId;
         lastHeard[peer - host->peers] = nowMilliseconds();
         enet_peer_timeout(peer, transport::enetTimeoutLimit, transport::enetTimeoutMilliseconds,
-            transport::enetTimeoutMilliseconds);
+                          transport::enetTimeoutMilliseconds);
         break;
-    case ENET_EVENT_TYPE_DISCONNECT:
-        forgetPeer(peer, reports);
-        break;
+    case ENET_EVENT_TYPE_DISCONNECT: forgetPeer(peer, reports); break;
     case ENET_EVENT_TYPE_RECEIVE:
         if (idOf(peer) == 0) {
             enet_packet_destroy(event.packet);
@@ -266,8 +264,7 @@ void Server::handleEvent(const ENetEvent& event, std::vector<Report>& reports)
             reports.push_back({Happening::Packet, idOf(peer), event.packet});
         }
         break;
-    case ENET_EVENT_TYPE_NONE:
-        break;
+    case ENET_EVENT_TYPE_NONE: break;
     }
 }
 

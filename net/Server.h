@@ -40,7 +40,7 @@ public:
     // The same block to several clients at once: one copy of the data, one
     // turn of the lock. Returns how many clients it was queued for.
     virtual int sendPacketToMany(const uint32_t* connectionIds, size_t count, const void* data, unsigned size,
-        bool guaranteed);
+                                 bool guaranteed);
 
     // A burst of sends (a tick's worth): between begin and end the lock is
     // held once and the service thread is woken once, at the end, instead of
@@ -58,7 +58,11 @@ public:
     bool hosting = false;
 
 private:
-    enum class Happening { Added, Removed, Packet };
+    enum class Happening {
+        Added,
+        Removed,
+        Packet
+    };
     struct Report {
         Happening what;
         uint32_t connectionId;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds, lays out the game folder and starts the game.
-#   scripts/run.sh [arguments for the game...]
+# Sets up a fresh Debian 12 machine, builds, lays out the game folder and starts the game
+# in its window.
+#   scripts/run.sh
 # The game folder is build/game: the shipped content of data/ plus the player's own files
-# (settings.bin, highscore.cfg, internet.txt, tracing.txt), which later runs keep.
+# (racing.cfg, settings.bin, highscore.cfg, internet.txt, tracing.txt), which later runs keep.
+# Lobbex, the server-address utility, is a program of its own, started in the same folder:
+#   cd build/game && ../lobbex/lobbex
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,8 +23,4 @@ for entry in "$root"/data/*; do
 done
 
 cd "$game"
-if [ -x "$root/build/app/drivane" ]; then
-  exec "$root/build/app/drivane" "$@"
-fi
-echo "run: the game is not built yet; starting Lobbex in the game folder" >&2
-exec "$root/build/lobbex/lobbex" "$@"
+exec "$root/build/app/drivane"

@@ -82,19 +82,21 @@ TEST(LossyRaceTest, EightPlayersRaceThroughALossyLinkAndAllHearTheSameResults)
         };
     };
 
-    ASSERT_TRUE(runUntil([&] {
-        return std::all_of(clients.begin(), clients.end(), [](auto& c) { return c->hasPlayerNumber(); });
-    }, 60.0));
+    ASSERT_TRUE(runUntil(
+        [&] { return std::all_of(clients.begin(), clients.end(), [](auto& c) { return c->hasPlayerNumber(); }); },
+        60.0));
     // The lobby: the host repeats its choice until everybody has it.
     float lobbyTime = 0.0f;
-    ASSERT_TRUE(runUntil([&] {
-        lobbyTime += dt;
-        if (lobbyTime > 0.1f) {
-            lobbyTime = 0.0f;
-            server.sendTrackInfo("italy", 1);
-        }
-        return std::all_of(clients.begin(), clients.end(), [](auto& c) { return c->trackInfoReceived(); });
-    }, 60.0));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            lobbyTime += dt;
+            if (lobbyTime > 0.1f) {
+                lobbyTime = 0.0f;
+                server.sendTrackInfo("italy", 1);
+            }
+            return std::all_of(clients.begin(), clients.end(), [](auto& c) { return c->trackInfoReceived(); });
+        },
+        60.0));
 
     // Entering the level, on the grid by number.
     for (int i = 0; i < playerCount; ++i) {
@@ -110,16 +112,18 @@ TEST(LossyRaceTest, EightPlayersRaceThroughALossyLinkAndAllHearTheSameResults)
 
     server.startRace();
     std::vector<bool> started(playerCount, false);
-    ASSERT_TRUE(runUntil([&] {
-        for (int i = 0; i < playerCount; ++i) {
-            if (!started[i] && clients[i]->takeRaceStart()) {
-                started[i] = true;
-                clients[i]->setState(PlayerRacing);
-                racing[i] = true;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (int i = 0; i < playerCount; ++i) {
+                if (!started[i] && clients[i]->takeRaceStart()) {
+                    started[i] = true;
+                    clients[i]->setState(PlayerRacing);
+                    racing[i] = true;
+                }
             }
-        }
-        return std::count(started.begin(), started.end(), true) == playerCount;
-    }, 60.0));
+            return std::count(started.begin(), started.end(), true) == playerCount;
+        },
+        60.0));
     ASSERT_TRUE(runUntil(serverSeesAll(PlayerRacing), 60.0));
 
     // They cross the line in the order 5, 2, 7, 0, 3, 6, 1, 4 (client
@@ -129,10 +133,12 @@ TEST(LossyRaceTest, EightPlayersRaceThroughALossyLinkAndAllHearTheSameResults)
     std::vector<int32_t> expected;
     for (int next = 0; next < playerCount; ++next) {
         const int i = finishOrder[next];
-        ASSERT_TRUE(runUntil([&] {
-            y[i] += 400;
-            return server.finishedCount() == unsigned(next);
-        }, 60.0));
+        ASSERT_TRUE(runUntil(
+            [&] {
+                y[i] += 400;
+                return server.finishedCount() == unsigned(next);
+            },
+            60.0));
         RaceClient& client = *clients[i];
         racing[i] = false;
         client.setState(PlayerIdle);
@@ -141,9 +147,9 @@ TEST(LossyRaceTest, EightPlayersRaceThroughALossyLinkAndAllHearTheSameResults)
         expected.push_back(client.playerNumber());
     }
 
-    ASSERT_TRUE(runUntil([&] {
-        return std::all_of(clients.begin(), clients.end(), [](auto& c) { return c->results().count == 8; });
-    }, 60.0));
+    ASSERT_TRUE(runUntil(
+        [&] { return std::all_of(clients.begin(), clients.end(), [](auto& c) { return c->results().count == 8; }); },
+        60.0));
     for (auto& client : clients) {
         const RaceResults results = client->results();
         EXPECT_EQ(std::vector<int32_t>(results.players, results.players + 8), expected);

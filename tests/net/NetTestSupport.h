@@ -206,7 +206,7 @@ private:
             return;
         }
         pending.push({std::chrono::steady_clock::now() + std::chrono::milliseconds(delay(random)), from, to,
-            std::vector<uint8_t>(bytes, bytes + size)});
+                      std::vector<uint8_t>(bytes, bytes + size)});
     }
 
     void run()
@@ -227,8 +227,8 @@ private:
             if (sources[0].revents & POLLIN) {
                 sockaddr_in from{};
                 socklen_t length = sizeof from;
-                const ssize_t got = recvfrom(listening, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
-                    &length);
+                const ssize_t got =
+                    recvfrom(listening, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
                 if (got > 0) {
                     const uint64_t key = (uint64_t(from.sin_addr.s_addr) << 16) | from.sin_port;
                     auto found = upstreams.find(key);
@@ -250,7 +250,7 @@ private:
             while (!pending.empty() && pending.top().due <= now) {
                 const Delivery& delivery = pending.top();
                 sendto(delivery.socket, delivery.bytes.data(), delivery.bytes.size(), 0,
-                    reinterpret_cast<const sockaddr*>(&delivery.to), sizeof delivery.to);
+                       reinterpret_cast<const sockaddr*>(&delivery.to), sizeof delivery.to);
                 pending.pop();
             }
         }

@@ -12,11 +12,11 @@ TEST(NetworkPlayerTest, TheOtherCarIsHeardAheadOrBehindWhicheverIsNearer)
         int listenerY;
         int64_t expected;
     } cases[] = {
-        {60000, 10000, 50000},       // exactly half a lap ahead: ahead
-        {60001, 10000, -49999},      // just over: behind
-        {5000, 10000, -5000},        // behind in the same lap
-        {210000, 10000, 0},          // two laps on, level
-        {395000, 10000, -15000},     // laps counted on both sides
+        {60000, 10000, 50000},                // exactly half a lap ahead: ahead
+        {60001, 10000, -49999},               // just over: behind
+        {5000, 10000, -5000},                 // behind in the same lap
+        {210000, 10000, 0},                   // two laps on, level
+        {395000, 10000, -15000},              // laps counted on both sides
         {-2147483647 - 1, 2147483647, 32705}, // far apart values never overflow
     };
     for (const auto& c : cases) {
@@ -31,8 +31,8 @@ TEST(NetworkPlayerTest, VehicleRowsAndPitches)
         int maxSpeed;
         int idleFrequency;
     } cases[] = {
-        {0, 17000, 22050}, {2, 15100, 6000}, {3, 26000, 14050}, {5, 22000, 22050}, {7, 26000, 14050},
-        {-1, 26000, 14050},
+        {0, 17000, 22050}, {2, 15100, 6000},  {3, 26000, 14050},
+        {5, 22000, 22050}, {7, 26000, 14050}, {-1, 26000, 14050},
     };
     for (const auto& c : cases) {
         NetworkPlayer player;

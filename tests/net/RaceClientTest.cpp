@@ -28,7 +28,10 @@ protected:
     }
 
     void send(const PacketBytes& packet) { server.sendPacket(id, packet.bytes, unsigned(packet.size), true, 0); }
-    void send(const std::vector<uint8_t>& bytes) { server.sendPacket(id, bytes.data(), unsigned(bytes.size()), true, 0); }
+    void send(const std::vector<uint8_t>& bytes)
+    {
+        server.sendPacket(id, bytes.data(), unsigned(bytes.size()), true, 0);
+    }
 
     // Guaranteed packets arrive in order: once this number is in, so is
     // everything sent before it.
@@ -155,15 +158,15 @@ TEST_F(RaceClientTest, ValuesThatWouldIndexOutsideTheTablesAreIgnored)
 
 TEST_F(RaceClientTest, OnlyTheGamesOwnTracksAreTaken)
 {
-    for (const char* name : {"../settings.bin", "/etc/passwd", "Tracks/mytrack.trk", "mytrack", "quickstart",
-             "belgium ", "Belgium", ""}) {
+    for (const char* name :
+         {"../settings.bin", "/etc/passwd", "Tracks/mytrack.trk", "mytrack", "quickstart", "belgium ", "Belgium", ""}) {
         send(writeTrackSelected(track(name, 2)));
     }
     settle();
     EXPECT_FALSE(client.trackInfoReceived()) << client.trackName();
     EXPECT_EQ(client.laps(), 3);
     for (const char* name : {"belgium", "netherlands", "austria", "germany", "england", "america", "italy", "spain",
-             "advHills", "advCoast", "advCountry", "advAirport"}) {
+                             "advHills", "advCoast", "advCountry", "advAirport"}) {
         client.clearTrackInfo();
         send(writeTrackSelected(track(name, 4)));
         ASSERT_TRUE(waitUntil([&] { return client.trackInfoReceived(); })) << name;
@@ -185,12 +188,12 @@ TEST_F(RaceClientTest, SendsItsOwnPacketsUnderItsNumber)
     StateChangePacket change;
     ASSERT_TRUE(readStateChange(received[0].second.data(), received[0].second.size(), change));
     EXPECT_EQ(std::vector<int>({change.connectionId, change.playerNumber, change.state}),
-        std::vector<int>({int(id), 6, PlayerOnGrid}));
+              std::vector<int>({int(id), 6, PlayerOnGrid}));
     PlayerRecord update;
     ASSERT_TRUE(readRecord(received[1].second.data(), received[1].second.size(), update));
     EXPECT_EQ(std::vector<int>({update.connectionId, update.playerNumber, update.carType, update.x, update.y,
-                  update.speed, update.state, update.engineOn, update.brakeOn, update.hornOn}),
-        std::vector<int>({int(id), 6, 4, -3000, 2000, 0, PlayerOnGrid, 1, 0, 1}));
+                                update.speed, update.state, update.engineOn, update.brakeOn, update.hornOn}),
+              std::vector<int>({int(id), 6, 4, -3000, 2000, 0, PlayerOnGrid, 1, 0, 1}));
     int types[3];
     for (int i = 0; i < 3; ++i) {
         types[i] = packetTypeOf(received[2 + i].second.data(), received[2 + i].second.size());

@@ -17,10 +17,10 @@ std::vector<uint8_t> bytesOf(const PacketBytes& packet)
 TEST(RaceProtocolTest, ByteExamples)
 {
     EXPECT_EQ(bytesOf(writePlayerId(PlayerNumber, {2, 1})),
-        (std::vector<uint8_t>{0x03, 0x01, 0x02, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}));
+              (std::vector<uint8_t>{0x03, 0x01, 0x02, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}));
     EXPECT_EQ(bytesOf(writeStateChange({2, 1, PlayerRacing})),
-        (std::vector<uint8_t>{0x03, 0x01, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00,
-            0x00, 0x00}));
+              (std::vector<uint8_t>{0x03, 0x01, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00,
+                                    0x00, 0x00}));
 }
 
 TEST(RaceProtocolTest, EveryTypeHasItsSizeAndReadsBackFieldByField)
@@ -65,8 +65,8 @@ TEST(RaceProtocolTest, EveryTypeHasItsSizeAndReadsBackFieldByField)
     const PacketBytes state = writeRecord(PlayerState, record);
     ASSERT_TRUE(readRecord(state.bytes, state.size, read));
     EXPECT_EQ(std::vector<int>({read.connectionId, read.playerNumber, read.carType, read.x, read.y, read.speed,
-                  read.state, read.engineOn, read.brakeOn, read.hornOn}),
-        std::vector<int>({7, 3, 4, -3000, 123456, 17000, PlayerRacing, 1, 0, 1}));
+                                read.state, read.engineOn, read.brakeOn, read.hornOn}),
+              std::vector<int>({7, 3, 4, -3000, 123456, 17000, PlayerRacing, 1, 0, 1}));
     // Little-endian, no padding: x at offset 16, the flags at 32 to 34.
     EXPECT_EQ(state.bytes[16], 0x48);
     EXPECT_EQ(state.bytes[19], 0xff);

@@ -226,8 +226,8 @@ TEST_F(RaceServerTest, RacingCarsCloserThanTheRangeAreBumpedWithOppositeSigns)
         int dy;
         bool bumped;
     } cases[] = {
-        {999, 0, true}, {-999, 499, true}, {0, -499, true}, {1000, 0, false}, {0, 500, false}, {-1000, -500, false},
-        {0, 0, false},
+        {999, 0, true},  {-999, 499, true},    {0, -499, true}, {1000, 0, false},
+        {0, 500, false}, {-1000, -500, false}, {0, 0, false},
     };
     for (const auto& c : cases) {
         a.moveTo(10000 + c.dx, 50000 + c.dy, 5000);
@@ -330,8 +330,9 @@ TEST_F(RaceServerTest, TheRaceStopsWhenTheLastRacerFinishesOrLeavesButNeverBefor
     }
     server.startRace();
     a.finish();
+    ASSERT_TRUE(waitUntil([&] { return e.states().size() == 1; })); // in this order
     b.finish();
-    ASSERT_TRUE(waitUntil([&] { return e.states().size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return e.states().size() == 2; }));
     e.client.finalize();
     ASSERT_TRUE(waitUntil([&] { return !a.stops().empty(); }));
     EXPECT_EQ(a.stops()[0].resultCount, 2u);
