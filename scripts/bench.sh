@@ -17,3 +17,7 @@ for binary in "$root"/build/bench/bench_*; do
 done
 echo "== start-up of the game"
 "$root/scripts/bench_startup.sh"
+echo "== CPU use of the frame loop during a race (25 s of a scripted quick start)"
+python3 "$root/tests/app/drivane_harness.py" --binary "$root/build/app/drivane" --data "$root/data" \
+  --config EnableTracing=1 --script "$root/bench/race-cpu.txt" --wait 'LevelSingleRace::initialize' \
+  --run 25 --signal TERM --expect-exit 0 --cpu --timeout 120
