@@ -56,14 +56,16 @@ Game::~Game()
         raceInput->finalize();
     }
     raceInput.reset();
-    raceServer.reset();
-    raceClient.reset();
     // The modes hold sounds and force-feedback effects, so they go while the
     // sound manager and the input devices still exist.
     menu.reset();
     timeTrial.reset();
     singleRace.reset();
     multiplayerRace.reset();
+    // A networked race reads the race client, so the network objects go
+    // after the modes.
+    raceServer.reset();
+    raceClient.reset();
     soundManager.reset();
     inputManager.reset();
     raceTracer.trace("~Game : uninitializing COM");
@@ -155,6 +157,25 @@ void Game::step(float dt)
     }
 }
 
+void Game::runLobby()
+{
+    if (hosting && raceServer) {
+        raceServer->sendTrackInfo(trackName, settings.nrOfLaps);
+    }
+    // A lost server, or Escape, leads back to the multiplayer menu: without
+    // them a guest whose host went away would wait here for ever.
+    if (!raceClient || raceClient->sessionLost() || inputState.keys[DIK_ESCAPE]) {
+        setMode(ModeMenu);
+        return;
+    }
+    if (raceClient->hasPlayerNumber() && raceClient->trackInfoReceived()) {
+        const std::string track = raceClient->trackName();
+        raceTracer.trace("Track selected! Track = '%s'", track.c_str());
+        setTrack(track.c_str());
+        setMode(ModeMultiplayerRace);
+    }
+}
+
 void Game::setMode(int newMode)
 {
     if (inFrame) {
@@ -183,26 +204,6 @@ void Game::takeDownRace()
     }
 }
 
-// Waiting for the host's track choice: the host sends it every frame; every
-// player, the host included, enters the race once its client has a number
-// and the choice. A lost server, or Escape, leads back to the menu.
-void Game::runLobby()
-{
-    if (hosting && raceServer) {
-        raceServer->sendTrackInfo(trackName, settings.nrOfLaps);
-    }
-    if (!raceClient || raceClient->sessionLost() || inputState.keys[DIK_ESCAPE]) {
-        setMode(ModeMenu);
-        return;
-    }
-    if (raceClient->hasPlayerNumber() && raceClient->trackInfoReceived()) {
-        const std::string chosen = raceClient->trackName();
-        raceTracer.trace("Track selected! Track = '%s'", chosen.c_str());
-        setTrack(chosen.c_str());
-        setMode(ModeMultiplayerRace);
-    }
-}
-
 void Game::switchMode(int newMode)
 {
     const int leaving = mode;
@@ -223,7 +224,7 @@ void Game::switchMode(int newMode)
             menu->gotoTimeTrialTrackMenu();
         } else if (leaving == ModeSingleRace) {
             menu->gotoSingleRaceTrackMenu();
-        } else if (leaving == ModeMultiplayerRace || leaving == ModeMultiplayerLobby) {
+        } else if ((leaving == ModeMultiplayerRace || leaving == ModeMultiplayerLobby) && raceClient) {
             raceClient->clearTrackInfo();
             if (leaving == ModeMultiplayerLobby || raceClient->sessionLost()) {
                 menu->gotoMultiplayerMenu();
@@ -261,7 +262,11 @@ void Game::switchMode(int newMode)
         break;
     case ModeMultiplayerRace: {
         leaveMenu();
-        const int laps = hosting ? settings.nrOfLaps : raceClient->laps();
+        // The host races its own number of laps; a guest those the host sent.
+        int laps = hosting || !raceClient ? settings.nrOfLaps : raceClient->laps();
+        if (laps < 1) {
+            laps = 1; // a race of no laps, or of a negative number, would never end
+        }
         multiplayerRace = std::make_unique<LevelMultiplayer>(*this, static_cast<unsigned>(laps), trackName, vehicleName,
                                                              automaticTransmission);
         multiplayerRace->initialize(hosting);
@@ -275,6 +280,69 @@ void Game::switchMode(int newMode)
     default: break;
     }
     frameTimer.elapsedMicroseconds();
+}
+
+int Game::joinSession(int index)
+{
+    raceTracer.trace("Game::joinSession %d", index);
+    return raceClient ? raceClient->joinSession(index) : -1;
+}
+
+int Game::joinSessionAt(const char* address)
+{
+    raceTracer.trace("Game::joinSessionAt %s", address != nullptr ? address : "");
+    return raceClient ? raceClient->joinSessionAt(address) : -1;
+}
+
+bool Game::startClient()
+{
+    if (raceClient) {
+        raceClient->initialize();
+    }
+    return true;
+}
+
+void Game::stopClient()
+{
+    if (raceClient) {
+        raceClient->finalize();
+    }
+}
+
+void Game::startEnumSessions(const char* host)
+{
+    if (raceClient) {
+        raceClient->startEnumSessions(host);
+    }
+}
+
+void Game::stopEnumSessions()
+{
+    if (raceClient) {
+        raceClient->stopEnumSessions();
+    }
+}
+
+void Game::startServer()
+{
+    if (raceServer) {
+        raceServer->initialize();
+    }
+    hosting = true;
+}
+
+void Game::stopServer()
+{
+    if (raceServer) {
+        raceServer->finalize();
+    }
+    hosting = false;
+}
+
+void Game::applicationGuid(uint8_t out[16])
+{
+    const Guid guid = ::applicationGuid();
+    std::memcpy(out, guid.bytes, sizeof guid.bytes);
 }
 
 void Game::setTrack(const char* name)
@@ -357,68 +425,4 @@ void Game::playAndWait(Sound* sound)
 void Game::resetFrameTimer()
 {
     frameTimer.elapsedMicroseconds();
-}
-
-// ---------------------------------------------------------------- network
-
-int Game::joinSession(int index)
-{
-    raceTracer.trace("Game::joinSession %d", index);
-    return raceClient ? raceClient->joinSession(index) : -1;
-}
-
-int Game::joinSessionAt(const char* address)
-{
-    raceTracer.trace("Game::joinSessionAt %s", address != nullptr ? address : "");
-    return raceClient ? raceClient->joinSessionAt(address) : -1;
-}
-
-bool Game::startClient()
-{
-    if (raceClient) {
-        raceClient->initialize();
-    }
-    return true;
-}
-
-void Game::stopClient()
-{
-    if (raceClient) {
-        raceClient->finalize();
-    }
-}
-
-void Game::startEnumSessions(const char* host)
-{
-    if (raceClient) {
-        raceClient->startEnumSessions(host);
-    }
-}
-
-void Game::stopEnumSessions()
-{
-    if (raceClient) {
-        raceClient->stopEnumSessions();
-    }
-}
-
-void Game::startServer()
-{
-    if (raceServer) {
-        raceServer->initialize();
-    }
-    hosting = true;
-}
-
-void Game::stopServer()
-{
-    if (raceServer) {
-        raceServer->finalize();
-    }
-    hosting = false;
-}
-
-void Game::applicationGuid(Guid& out)
-{
-    out = ::applicationGuid();
 }

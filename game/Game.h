@@ -7,7 +7,6 @@
 #include "base/Timer.h"
 #include "input/InputState.h"
 #include "menu/RaceSettings.h"
-#include "net/Guid.h"
 #include "race/RaceContext.h"
 
 class SoundManager;
@@ -67,7 +66,7 @@ public:
     void resetFrameTimer();
 
     // Network games, for the menu: the race client searches and joins, the
-    // race server runs while this player hosts.
+    // race server hosts. Joins block until joined (0) or failed (-1).
     int joinSession(int index);
     int joinSessionAt(const char* address);
     bool startClient();
@@ -76,8 +75,8 @@ public:
     void stopEnumSessions();
     void startServer();
     void stopServer();
-    // The fixed identifier of this game's network games.
-    static void applicationGuid(Guid& out);
+    // The 16 bytes that name this game's network games.
+    static void applicationGuid(uint8_t out[16]);
 
     // Blocks the game for about the given time while the window's events
     // keep being handled, in slices of 10 ms. Waits that play a phrase to its
@@ -114,11 +113,11 @@ public:
     std::unique_ptr<LevelTimeTrial> timeTrial;
     std::unique_ptr<LevelSingleRace> singleRace;
     std::unique_ptr<LevelMultiplayer> multiplayerRace;
+    std::unique_ptr<RaceServer> raceServer;
+    std::unique_ptr<RaceClient> raceClient;
     bool hardwareAcceleration = true;
     bool reverseStereo = false;
     char language[64] = "en";
-    std::unique_ptr<RaceServer> raceServer;
-    std::unique_ptr<RaceClient> raceClient;
     bool hosting = false;
 
     // Start-up switches beyond the classic ones, set by the shell from
@@ -131,8 +130,8 @@ public:
 
 private:
     void switchMode(int newMode);
-    void takeDownRace();
     void runLobby();
+    void takeDownRace();
 
     int pendingMode = -1; // a switch asked for inside the running frame
     bool inFrame = false;

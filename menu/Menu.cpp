@@ -810,87 +810,82 @@ void Menu::stopCalibrating()
 
 // ---------------------------------------------------------------- network
 
-// Action 55: a search of the local network, whose end (event 10) says how
-// many games were found and lists them.
+namespace {
+
+constexpr float searchSeconds = 5.0f;      // a local search runs this long
+constexpr unsigned maxSpokenSessions = 59; // the spoken count stops here
+constexpr int internetAddressLength = 256; // "server" of internet.txt
+
+} // namespace
+
 void Menu::searchLocalNetwork()
 {
     navigation = false;
     game.startClient();
     game.startEnumSessions(nullptr);
     play(prompt("searchingforgames.ogg"));
-    pushEvent(SearchEndedEvent, 5.0f, nullptr);
+    pushEvent(SearchEndedEvent, searchSeconds, nullptr);
 }
 
 void Menu::searchEnded()
 {
     game.stopEnumSessions();
-    const unsigned found = game.raceClient ? game.raceClient->nSessions() : 0;
-    const unsigned spoken = found > 59 ? 59 : found;
-    if (sessionCount) {
-        dropEventsFor(sessionCount.get());
-        promptNames.erase(sessionCount.get());
-    }
-    char countFile[16];
-    std::snprintf(countFile, sizeof countFile, "%u.ogg", spoken);
-    sessionCount.reset(game.loadLanguageSound(countFile, false));
-    if (sessionCount) {
-        sessionCount->setKind(SoundKind::Speech);
-        promptNames[sessionCount.get()] = countFile;
-    }
-    play(sessionCount.get());
-    pushEvent(PlayEvent, lengthOf(sessionCount.get()), prompt(spoken == 1 ? "serverfound.ogg" : "serversfound.ogg"));
-
-    // The list holds every session found; each is named by its host's
-    // server number.
-    std::vector<int> serverNumbers;
-    const unsigned listed = game.raceClient ? game.raceClient->nSessions() : 0;
-    for (unsigned i = 0; i < listed; ++i) {
+    RaceClient* client = game.raceClient.get();
+    const unsigned found = client != nullptr ? client->nSessions() : 0;
+    // The count is spoken up to 59; the list holds every session.
+    const unsigned spoken = found < maxSpokenSessions ? found : maxSpokenSessions;
+    Sound* count = prompt(std::to_string(spoken) + ".ogg");
+    play(count);
+    pushEvent(PlayEvent, lengthOf(count), prompt(spoken == 1 ? "serverfound.ogg" : "serversfound.ogg"));
+    std::vector<int> numbers;
+    for (unsigned i = 0; i < found; ++i) {
         SessionInfo info;
-        if (game.raceClient->getSessionInfo(i, &info) != 0) {
-            raceTracer.trace("(!) Menu::gotoMultiplayerListServers : illegal info on session %d", int(i));
-            serverNumbers.push_back(0);
-            continue;
+        int number = 0;
+        if (client->getSessionInfo(i, &info) == 0) {
+            // The name comes from the network: read without overflow.
+            const long value = std::strtol(info.name, nullptr, 10);
+            number = value > 0 && value <= 999999999 ? int(value) : 0;
+        } else {
+            raceTracer.trace("(!) Menu::gotoMultiplayerListServers : illegal info on session %u", i);
         }
-        const long number = std::strtol(info.name, nullptr, 10);
-        serverNumbers.push_back(number < 0 || number > 999999999 ? 0 : int(number));
+        numbers.push_back(number);
     }
-    gotoMultiplayerListServers(serverNumbers);
+    gotoMultiplayerListServers(numbers);
 }
 
-// Action 56: the server whose address Lobbex stored in internet.txt.
 void Menu::joinInternetGame()
 {
-    char address[257];
-    ConfigFile file("internet.txt", ConfigFile::ReadMode);
-    if (!file.isOpen() || !file.readString("server", address, 256, "0.0.0.0")) {
-        std::snprintf(address, sizeof address, "0.0.0.0");
+    char address[internetAddressLength + 1] = "0.0.0.0";
+    {
+        ConfigFile internet("internet.txt", ConfigFile::ReadMode);
+        if (internet.isOpen()) {
+            internet.readString("server", address, internetAddressLength, "0.0.0.0");
+        }
     }
     navigation = false;
     game.startClient();
     Sound* searching = prompt("searchingforgames.ogg");
     play(searching);
-    const bool joined = game.joinSessionAt(address) == 0; // blocks until joined or failed
+    const int joined = game.joinSessionAt(address);
     if (searching != nullptr) {
         searching->stop();
     }
     game.resetFrameTimer();
-    if (joined) {
+    if (joined == 0) {
         gotoClientVehicleMenu();
     } else {
         gotoMultiplayerMenu();
     }
 }
 
-// Action 57: host a game, joined by this player's own client like any other.
 void Menu::hostGame()
 {
     play(prompt("startingserver.ogg"));
     game.startServer();
     game.startClient();
     navigation = false;
-    const bool joined = game.joinSessionAt("127.0.0.1") == 0;
-    game.resetFrameTimer();
-    if (joined) {
+    // The host joins its own game as a client.
+    if (game.joinSessionAt("127.0.0.1") == 0) {
         gotoServerTrackMenu();
     } else {
         gotoMultiplayerMenu();
@@ -898,12 +893,9 @@ void Menu::hostGame()
     pushEvent(NavigationEvent, 5.0f, nullptr);
 }
 
-// Action 58: the session of the server entry under the cursor.
 void Menu::joinListedServer(const MenuItem& /*item*/)
 {
-    const bool joined = game.joinSession(currentIndex) == 0;
-    game.resetFrameTimer();
-    if (joined) {
+    if (game.joinSession(currentIndex) == 0) {
         play(prompt("connectedtoserver.ogg"));
         gotoClientVehicleMenu();
     } else {
@@ -918,8 +910,7 @@ void Menu::stopNetworkGame()
     game.stopServer();
 }
 
-// After the transmission of a network game: the controller waits for the
-// host's track choice and then starts the race.
+// The controller waits in the lobby for the host's track choice, then starts the race.
 void Menu::enterLobby(bool automatic)
 {
     game.setAutomaticTransmission(automatic);

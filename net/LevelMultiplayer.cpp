@@ -8,46 +8,44 @@
 #include "input/KeyCodes.h"
 #include "input/RaceInput.h"
 #include "net/RaceClient.h"
+#include "net/RaceProtocol.h"
 #include "net/RaceServer.h"
 #include "race/Car.h"
 #include "race/Track.h"
 
 namespace {
 
+// Racers further than this along the track are not worth a comment.
+constexpr int64_t commentRange = 50000;
+
 bool playing(const std::unique_ptr<Sound>& sound)
 {
     return sound && sound->isPlaying();
-}
-
-float lengthOf(const Sound* sound)
-{
-    return sound != nullptr ? sound->length() : 0.0f;
 }
 
 } // namespace
 
 LevelMultiplayer::LevelMultiplayer(Game& game, unsigned laps, const char* trackName, const char* vehicleName,
                                    bool automaticTransmission)
-    : Level(game, trackName, vehicleName, automaticTransmission, laps), raceClient(game.raceClient.get()),
-      raceServer(game.raceServer.get())
+    : Level(game, trackName, vehicleName, automaticTransmission, laps)
 {
     raceTracer.trace("(+) LevelMultiplayer");
-    if (raceClient != nullptr) {
-        raceClient->setState(PlayerIdle);
+    RaceClient* client = game.raceClient.get();
+    if (client != nullptr) {
+        client->setState(PlayerIdle);
     }
     sendTime = 0.0f;
     commentTime = 0.0f;
     lastAnnouncedPosition = 1;
-
-    char fileName[32];
-    const int number = ownNumber();
-    if (validPlayerNumber(number)) {
+    char fileName[40];
+    const int number = client != nullptr ? client->playerNumber() : -1;
+    if (number >= 0 && number < players) {
         std::snprintf(fileName, sizeof fileName, "youare%d.ogg", number + 1);
         youAreSound.reset(game.loadLanguageSound(fileName, false));
         raceTracer.trace("LevelMultiplayer : saying my name");
         speak(youAreSound.get());
     }
-    for (int k = 1; k <= maxPlayers; ++k) {
+    for (int k = 1; k <= players; ++k) {
         std::snprintf(fileName, sizeof fileName, "youarepos%d.ogg", k);
         positionSounds[k - 1].reset(game.loadLanguageSound(fileName, false));
         std::snprintf(fileName, sizeof fileName, "player%d.ogg", k);
@@ -63,8 +61,6 @@ LevelMultiplayer::LevelMultiplayer(Game& game, unsigned laps, const char* trackN
 LevelMultiplayer::~LevelMultiplayer()
 {
     raceTracer.trace("(-) LevelMultiplayer");
-    // Queued speech refers to the sounds about to go.
-    events.clear();
     for (NetworkPlayer& player : networkPlayers) {
         if (player.isActive()) {
             player.finalize();
@@ -72,17 +68,13 @@ LevelMultiplayer::~LevelMultiplayer()
     }
 }
 
-int LevelMultiplayer::ownNumber() const
-{
-    return raceClient != nullptr ? raceClient->playerNumber() : -1;
-}
-
 void LevelMultiplayer::initialize(bool host)
 {
     raceTracer.trace("LevelMultiplayer::initialize");
     initializeLevel();
-    const int number = ownNumber();
-    if (validPlayerNumber(number)) {
+    RaceClient* client = game->raceClient.get();
+    const int number = client != nullptr ? client->playerNumber() : 0;
+    if (number >= 0 && number < players) {
         car->x = gridX(number);
         car->distance = gridDistance(number);
     }
@@ -90,17 +82,19 @@ void LevelMultiplayer::initialize(bool host)
     lastTrackInfoTime = 0.0f;
     lastAnnouncedPosition = 1;
     isHost = host;
-    if (isHost && raceServer != nullptr) {
-        raceServer->sendTrackInfo(recordName().c_str(), static_cast<int>(numberOfLaps));
+    if (isHost) {
+        if (game->raceServer) {
+            game->raceServer->sendTrackInfo(recordName().c_str(), static_cast<int>(numberOfLaps));
+        }
         waitingSound.reset(game->loadLanguageSound("waitingforplayers.ogg", false));
         raceTracer.trace("LevelMultiplayer : waiting for players");
         speak(waitingSound.get());
         speak(pressEnterSound.get());
     }
     raceTracer.trace("LevelMultiplayer::initialize : sending first time data, cartype = %d", car->vehicleIndex);
-    if (raceClient != nullptr) {
-        raceClient->sendCarUpdate(car->vehicleIndex, car->x, car->distance, 0, false, false, false, true);
-        raceClient->setState(PlayerOnGrid);
+    if (client != nullptr) {
+        client->sendCarUpdate(car->vehicleIndex, car->x, car->distance, 0, false, false, false, true);
+        client->setState(PlayerOnGrid);
     }
     infoKeyReleased = false;
     startSent = false;
@@ -115,16 +109,18 @@ void LevelMultiplayer::finalize()
 
 void LevelMultiplayer::run(float dt)
 {
-    if (leaveIfUnraceable("LevelMultiplayer") || raceClient == nullptr) {
-        return;
-    }
     if (isHost) {
         runHost(dt);
     }
-    if (serverLost()) {
+    RaceClient* client = game->raceClient.get();
+    if (client != nullptr && client->sessionLost()) {
+        raceTracer.trace("Multiplayer::run : Server lost!");
+        std::unique_ptr<Sound> lost(game->loadLanguageSound("serverlost.ogg", false));
+        game->playAndWait(lost.get());
+        game->setMode(ModeMenu);
         return;
     }
-    if (raceClient->hasPlayerNumber()) {
+    if (client != nullptr && client->hasPlayerNumber()) {
         runNetwork(dt);
     }
     if (game->inputState.keys[DIK_ESCAPE]) {
@@ -135,7 +131,6 @@ void LevelMultiplayer::run(float dt)
         game->setMode(ModeMenu);
         return;
     }
-
     car->run(dt);
     track->run(dt);
     car->evaluate(track->roadAt(static_cast<uint32_t>(car->distance)));
@@ -152,34 +147,24 @@ void LevelMultiplayer::run(float dt)
 
 void LevelMultiplayer::runHost(float dt)
 {
-    if (raceServer == nullptr) {
+    RaceServer* server = game->raceServer.get();
+    if (server == nullptr) {
         return;
     }
-    if (raceTime - lastTrackInfoTime > trackInfoIntervalSeconds) {
-        raceServer->sendTrackInfo(recordName().c_str(), static_cast<int>(numberOfLaps));
+    if (raceTime - lastTrackInfoTime > 1.0f) {
+        server->sendTrackInfo(recordName().c_str(), static_cast<int>(numberOfLaps));
         lastTrackInfoTime = raceTime;
     }
-    raceServer->update(dt);
-    if (!raceStarted && raceTime > earliestStartSeconds && game->inputState.buttons[0] != 0 && !startSent) {
-        raceServer->startRace();
+    server->update(dt);
+    if (!raceStarted && raceTime > 5.0f && game->inputState.buttons[0] != 0 && !startSent) {
+        server->startRace();
         startSent = true;
     }
 }
 
-bool LevelMultiplayer::serverLost()
-{
-    if (!raceClient->sessionLost()) {
-        return false;
-    }
-    raceTracer.trace("Multiplayer::run : Server lost!");
-    std::unique_ptr<Sound> lost(game->loadLanguageSound("serverlost.ogg", false));
-    game->playAndWait(lost.get());
-    game->setMode(ModeMenu);
-    return true;
-}
-
 void LevelMultiplayer::runNetwork(float dt)
 {
+    RaceClient& client = *game->raceClient;
     if (car->state == Idle) {
         car->start();
     }
@@ -189,15 +174,13 @@ void LevelMultiplayer::runNetwork(float dt)
         int bumpX = 0;
         int bumpY = 0;
         int bumpSpeed = 0;
-        if (raceClient->takeBump(bumpX, bumpY, bumpSpeed)) {
+        if (client.takeBump(bumpX, bumpY, bumpSpeed)) {
             car->bump(bumpX, bumpY, bumpSpeed);
         }
-        sendCarUpdate(false);
+        sendCar(false);
         updateResults();
     }
-    for (int i = 0; i < maxPlayers; ++i) {
-        followPlayer(i, dt);
-    }
+    followPlayers(dt);
 
     commentTime += dt;
     if (game->settings.automaticInformation && commentTime > commentIntervalSeconds) {
@@ -215,74 +198,112 @@ void LevelMultiplayer::runNetwork(float dt)
         infoKeyReleased = true;
     }
 
-    if (raceClient->takeRaceStart()) {
-        raceClient->setState(PlayerRacing);
-        pushEvent(Go, goDelaySeconds);
+    if (client.takeRaceStart()) {
+        client.setState(PlayerRacing);
+        pushEvent(Go, 6.8f);
         if (countdownSound) {
             countdownSound->Play(0, false);
         }
     }
 }
 
-// Keeps the sound of racer i in step with what the server last said of it.
-void LevelMultiplayer::followPlayer(int i, float dt)
+void LevelMultiplayer::followPlayers(float dt)
 {
-    const PlayerRecord record = raceClient->player(i);
-    NetworkPlayer& player = networkPlayers[i];
-    if (record.state == PlayerAbsent) {
-        if (player.isActive()) {
-            raceTracer.trace("LevelMultiplayer : Player %d has left the game!", i);
-            player.finalize();
+    RaceClient& client = *game->raceClient;
+    const int own = client.playerNumber();
+    for (int i = 0; i < players; ++i) {
+        const PlayerRecord record = client.player(i);
+        NetworkPlayer& player = networkPlayers[i];
+        if (record.state == PlayerAbsent) {
+            if (player.isActive()) {
+                raceTracer.trace("LevelMultiplayer : Player %d has left the game!", i);
+                player.finalize();
+                speak(playerSounds[i].get());
+                speak(leftSound.get());
+            }
+            continue;
+        }
+        if (record.playerNumber == own || record.state == PlayerIdle || record.state == PlayerConnected) {
+            if (record.state == PlayerIdle && player.isActive() && player.engineOn()) {
+                player.silence();
+            }
+            continue;
+        }
+        const bool joining = !player.isActive();
+        if (joining) {
+            player.initialize(game, i, record.carType, track->lapLength);
+        }
+        player.speed = record.speed;
+        player.x = record.x;
+        player.y = record.y;
+        player.setEngine(record.engineOn != 0);
+        player.brakeOn = record.brakeOn != 0;
+        player.hornOn = record.hornOn != 0;
+        if (joining) {
+            raceTracer.trace("LevelMultiplayer : player %d has joined the game!", i + 1);
             speak(playerSounds[i].get());
-            speak(leftSound.get());
+            speak(joinedSound.get());
         }
-        return;
-    }
-    if (i == ownNumber() || record.state == PlayerIdle || record.state == PlayerConnected) {
-        if (record.state == PlayerIdle && player.isActive() && player.engineOn()) {
-            player.silence();
+        if (client.playerStarted(i)) {
+            player.playStart();
         }
-        return;
+        if (client.playerCrashed(i)) {
+            player.playCrash();
+        }
+        player.update(dt, car->x, car->distance);
     }
-    const bool joined = !player.isActive();
-    if (joined) {
-        player.initialize(game, i, record.carType, track->lapLength);
-    }
-    player.speed = record.speed;
-    player.x = record.x;
-    player.y = record.y;
-    player.setEngine(record.engineOn != 0);
-    player.brakeOn = record.brakeOn != 0;
-    player.hornOn = record.hornOn != 0;
-    if (joined) {
-        raceTracer.trace("LevelMultiplayer : player %d has joined the game!", i + 1);
-        speak(playerSounds[i].get());
-        speak(joinedSound.get());
-    }
-    if (raceClient->playerStarted(i)) {
-        player.playStart();
-    }
-    if (raceClient->playerCrashed(i)) {
-        player.playCrash();
-    }
-    player.update(dt, car->x, car->distance);
 }
 
-void LevelMultiplayer::sendCarUpdate(bool guaranteed)
+void LevelMultiplayer::sendCar(bool guaranteed)
 {
-    raceClient->sendCarUpdate(car->vehicleIndex, car->x, car->distance, car->speed, playing(car->engineSound),
-                              playing(car->brakeSound), playing(car->hornSound), guaranteed);
+    game->raceClient->sendCarUpdate(car->vehicleIndex, car->x, car->distance, car->speed, playing(car->engineSound),
+                                    playing(car->brakeSound), playing(car->hornSound), guaranteed);
 }
 
-// The finish in the order the server counts on: idle first, then the last
-// position, then the finish itself.
+float LevelMultiplayer::lengthOf(const std::unique_ptr<Sound>& sound) const
+{
+    return sound ? sound->length() : 0.0f;
+}
+
+void LevelMultiplayer::updateResults()
+{
+    RaceClient& client = *game->raceClient;
+    const RaceResults results = client.results();
+    if (results.count == 0) {
+        return;
+    }
+    raceTracer.trace("LevelMultiplayer::updateResults : race is finished, reading results...");
+    const unsigned count = results.count < static_cast<unsigned>(players) ? results.count : players;
+    float t = 4.0f;
+    for (unsigned place = 0; place < count; ++place) {
+        const int number = results.players[place];
+        if (number < 0 || number >= players) {
+            continue;
+        }
+        raceTracer.trace("LevelMultiplayer::updateResults : place %u, player %d", place + 1, number + 1);
+        pushEvent(Speak, t, playerSounds[number].get());
+        t += lengthOf(playerSounds[number]);
+        // The last finisher of the list hears the words for the last place.
+        const std::unique_ptr<Sound>& finished =
+            place + 1 == count ? finishedSounds[players - 1] : finishedSounds[place];
+        pushEvent(Speak, t, finished.get());
+        t += lengthOf(finished);
+    }
+    client.resetResults();
+    pushEvent(EndRace, t + 1.0f);
+}
+
 void LevelMultiplayer::handleFinish()
 {
     raceTracer.trace("LevelMultiplayer::handleFinish");
     car->quiet();
-    raceClient->setState(PlayerIdle);
-    sendCarUpdate(true);
-    raceClient->playerFinished();
+    RaceClient* client = game->raceClient.get();
+    if (client == nullptr || !client->hasPlayerNumber()) {
+        return;
+    }
+    client->setState(PlayerIdle);
+    sendCar(true);
+    client->playerFinished();
 }
 
 void LevelMultiplayer::comment(bool automatic)
@@ -296,7 +317,7 @@ void LevelMultiplayer::comment(bool automatic)
     int behind = -1;
     int64_t gapAhead = commentRange;
     int64_t gapBehind = commentRange;
-    for (int i = 0; i < maxPlayers; ++i) {
+    for (int i = 0; i < players; ++i) {
         const NetworkPlayer& player = networkPlayers[i];
         if (!player.isActive()) {
             continue;
@@ -315,21 +336,27 @@ void LevelMultiplayer::comment(bool automatic)
         }
     }
     if (game->settings.automaticInformation && position != lastAnnouncedPosition) {
-        announcePosition(position, racers);
-    } else if (ahead >= 0 && (behind < 0 || gapAhead < gapBehind)) {
+        sayPosition(position, racers);
+        return;
+    }
+    if (ahead >= 0 && (behind < 0 || gapAhead < gapBehind)) {
         networkPlayers[ahead].sayInFront();
-    } else if (behind >= 0) {
+        return;
+    }
+    if (behind >= 0) {
         networkPlayers[behind].sayOnTail();
-    } else if (!automatic) {
-        announcePosition(position, racers);
+        return;
+    }
+    if (!automatic) {
+        sayPosition(position, racers);
     }
 }
 
-void LevelMultiplayer::announcePosition(int position, int racers)
+void LevelMultiplayer::sayPosition(int position, int racers)
 {
     if (position == racers) {
         raceTracer.trace("LevelMultiplayer : 'you're in last position'");
-        speak(positionSounds[maxPlayers - 1].get());
+        speak(positionSounds[players - 1].get());
     } else {
         raceTracer.trace("LevelMultiplayer : 'you're in %d position'", position);
         speak(positionSounds[position - 1].get());
@@ -337,42 +364,18 @@ void LevelMultiplayer::announcePosition(int position, int racers)
     lastAnnouncedPosition = position;
 }
 
-// From 4 s after the results arrive: each finisher's number and place, one
-// after the other; a second after the last the level ends.
-void LevelMultiplayer::updateResults()
-{
-    const RaceResults results = raceClient->results();
-    if (results.count == 0) {
-        return;
-    }
-    raceTracer.trace("LevelMultiplayer::updateResults : race is finished, reading results...");
-    float t = 4.0f;
-    for (unsigned place = 0; place < results.count; ++place) {
-        const int number = results.players[place];
-        if (!validPlayerNumber(number)) {
-            continue;
-        }
-        raceTracer.trace("LevelMultiplayer::updateResults : place %u, player %d", place + 1, number + 1);
-        Sound* name = playerSounds[number].get();
-        pushEvent(Speak, t, name);
-        t += lengthOf(name);
-        const bool last = place + 1 == results.count;
-        Sound* finished = finishedSounds[last ? maxPlayers - 1 : place].get();
-        pushEvent(Speak, t, finished);
-        t += lengthOf(finished);
-    }
-    raceClient->resetResults();
-    pushEvent(EndRace, t + 1.0f);
-}
-
 void LevelMultiplayer::onStart()
 {
     raceTracer.trace("LevelMultiplayer::onStart");
-    raceClient->playerStarted();
+    if (game->raceClient) {
+        game->raceClient->playerStarted();
+    }
 }
 
 void LevelMultiplayer::onCrash()
 {
     raceTracer.trace("LevelMultiplayer::onCrash");
-    raceClient->playerCrashed();
+    if (game->raceClient) {
+        game->raceClient->playerCrashed();
+    }
 }

@@ -4,57 +4,44 @@
 
 #include "game/Level.h"
 #include "net/NetworkPlayer.h"
-#include "net/RaceProtocol.h"
 #include "race/CarListener.h"
 
-class RaceClient;
-class RaceServer;
-
-// The networked race as one player hears it: the player's own car on the
-// grid place of their number, reported to the server every 0.08 s; the other
-// racers as 3D sounds; who is in front and behind and the player's place;
-// the countdown when the server starts the race; the finish and the results.
-// On the host it also repeats the track choice, runs the server's tick and
-// lets the host start the race.
+// The networked race as one player hears it: the own car on the grid by
+// player number, reported to the server several times a second; the other
+// racers as sounds around the player; the start when the server gives it;
+// the finish reported and the results announced. On the host it also sends
+// the track choice, runs the server's tick and lets the host start the race.
 class LevelMultiplayer : public Level, public CarListener {
 public:
+    static constexpr int players = 8;
     static constexpr float sendIntervalSeconds = 0.08f;
-    static constexpr float trackInfoIntervalSeconds = 1.0f;
-    static constexpr float earliestStartSeconds = 5.0f;
-    static constexpr float goDelaySeconds = 6.8f;
     static constexpr float commentIntervalSeconds = 5.0f;
     static constexpr float requestIntervalSeconds = 2.0f;
-    static constexpr int commentRange = 50000; // racers further away are not worth a word
 
     LevelMultiplayer(Game& game, unsigned numberOfLaps, const char* trackName, const char* vehicleName,
                      bool automaticTransmission);
     ~LevelMultiplayer() override;
 
-    void initialize(bool isHost);
+    void initialize(bool host);
     void finalize();
     void run(float dt);
-    void comment(bool automatic);
-    void updateResults();
-    void handleFinish();
 
     void onCrash() override;
     void onStart() override;
 
-    // The grid place of a player number: odd numbers on the right, player 0
+    // Grid place of a player number: odd numbers on the right, player 0
     // furthest ahead, player 7 on the line.
-    static int gridX(int number) { return number % 2 != 0 ? 3000 : -3000; }
+    static int gridX(int number) { return number % 2 == 1 ? 3000 : -3000; }
     static int gridDistance(int number) { return (7 - number) * 2000; }
 
-    RaceClient* raceClient; // not owned
-    RaceServer* raceServer; // not owned
     bool isHost = false;
     float lastTrackInfoTime = 0.0f;
     float sendTime = 0.0f;
-    NetworkPlayer networkPlayers[maxPlayers];
+    NetworkPlayer networkPlayers[players];
     std::unique_ptr<Sound> youAreSound;
-    std::unique_ptr<Sound> positionSounds[maxPlayers];
-    std::unique_ptr<Sound> playerSounds[maxPlayers];
-    std::unique_ptr<Sound> finishedSounds[maxPlayers];
+    std::unique_ptr<Sound> positionSounds[players];
+    std::unique_ptr<Sound> playerSounds[players];
+    std::unique_ptr<Sound> finishedSounds[players];
     std::unique_ptr<Sound> waitingSound;
     std::unique_ptr<Sound> joinedSound;
     std::unique_ptr<Sound> leftSound;
@@ -64,12 +51,15 @@ public:
     bool infoKeyReleased = false;
     bool startSent = false;
 
+    void comment(bool automatic);
+
 private:
     void runHost(float dt);
-    bool serverLost();
     void runNetwork(float dt);
-    void followPlayer(int number, float dt);
-    void sendCarUpdate(bool guaranteed);
-    void announcePosition(int position, int racers);
-    int ownNumber() const;
+    void followPlayers(float dt);
+    void sendCar(bool guaranteed);
+    void updateResults();
+    void handleFinish();
+    void sayPosition(int position, int racers);
+    float lengthOf(const std::unique_ptr<Sound>& sound) const;
 };

@@ -2,17 +2,18 @@
 # Sets up a fresh Debian 12 machine, builds, lays out the game folder and starts the game
 # in its window.
 #   scripts/run.sh
-# The game folder is build/game: the shipped content of data/ plus the player's own files
+# The game folder is build/game-folder: the shipped content of data/ plus the player's own files
 # (racing.cfg, settings.bin, highscore.cfg, internet.txt, tracing.txt), which later runs keep.
+# (Not build/game: that is the build's own folder for game/.)
 # Lobbex, the server-address utility, is a program of its own, started in the same folder:
-#   cd build/game && ../lobbex/lobbex
+#   cd build/game-folder && ../lobbex/lobbex
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/setup.sh
 scripts/build.sh release -DDRIVANE_TESTS=OFF -DDRIVANE_BENCH=OFF
 
-game="$root/build/game"
+game="$root/build/game-folder"
 mkdir -p "$game"
 for entry in "$root"/data/*; do
   name=$(basename "$entry")

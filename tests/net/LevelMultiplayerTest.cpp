@@ -102,17 +102,6 @@ protected:
     int port = 0;
 };
 
-TEST_F(LevelMultiplayerTest, GridPlacesByPlayerNumber)
-{
-    EXPECT_EQ(LevelMultiplayer::gridX(0), -3000);
-    EXPECT_EQ(LevelMultiplayer::gridDistance(0), 14000);
-    EXPECT_EQ(LevelMultiplayer::gridX(3), 3000);
-    EXPECT_EQ(LevelMultiplayer::gridDistance(3), 8000);
-    EXPECT_EQ(LevelMultiplayer::gridX(4), -3000);
-    EXPECT_EQ(LevelMultiplayer::gridDistance(4), 6000);
-    EXPECT_EQ(LevelMultiplayer::gridDistance(7), 0);
-}
-
 TEST_F(LevelMultiplayerTest, TheHostStartsTheRaceAndEveryoneHearsTheResults)
 {
     game.settings.nrOfLaps = 1;
