@@ -344,12 +344,14 @@ int Client::join(uint32_t hostAddress, int port, const char* operation)
         enet_host_flush(host);
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(transport::joinTimeoutMilliseconds);
-        connectionChanged.wait_until(guard, deadline, [this] { return connection != Connection::Connecting; });
+        connectionChanged.wait_until(guard, deadline, [this] {
+            return connection != Connection::Connecting && connection != Connection::Verifying;
+        });
         if (connection == Connection::Connected) {
             dxTracer.trace("Client::joinSession : connected to server");
             return 0;
         }
-        if (connection == Connection::Connecting) {
+        if (connection == Connection::Connecting || connection == Connection::Verifying) {
             dxTracer.trace("(!) Client::%s : server exited while joining", operation);
             error = ETIMEDOUT;
         } else {
@@ -405,6 +407,9 @@ void Client::serviceHost(std::vector<Report>& reports)
         handleEvent(event, reports);
         result = enet_host_check_events(host, &event);
     }
+    if (connection == Connection::Verifying && serverPeer->lastReceiveTime != handshakeAckTime) {
+        confirm();
+    }
     const int64_t now = nowMilliseconds();
     if (connection == Connection::Connected && now - lastHeard > transport::silenceTimeoutMilliseconds) {
         enet_peer_disconnect_now(serverPeer, 0);
@@ -422,9 +427,8 @@ void Client::handleEvent(const ENetEvent& event, std::vector<Report>& reports)
     switch (event.type) {
     case ENET_EVENT_TYPE_CONNECT:
         if (event.peer == serverPeer && connection == Connection::Connecting) {
-            connection = Connection::Connected;
-            lastHeard = nowMilliseconds();
-            connectionChanged.notify_all();
+            connection = Connection::Verifying;
+            handshakeAckTime = serverPeer->lastReceiveTime;
         } else {
             enet_peer_disconnect_now(event.peer, 0); // nobody we asked for
         }
@@ -433,7 +437,7 @@ void Client::handleEvent(const ENetEvent& event, std::vector<Report>& reports)
         if (event.peer != serverPeer) {
             break;
         }
-        if (connection == Connection::Connecting) {
+        if (connection == Connection::Connecting || connection == Connection::Verifying) {
             connection = Connection::Failed;
             serverPeer = nullptr;
             connectionChanged.notify_all();
@@ -442,6 +446,9 @@ void Client::handleEvent(const ENetEvent& event, std::vector<Report>& reports)
         }
         break;
     case ENET_EVENT_TYPE_RECEIVE:
+        if (event.peer == serverPeer && connection == Connection::Verifying) {
+            confirm();
+        }
         if (event.peer == serverPeer && connection == Connection::Connected) {
             reports.push_back({event.packet, 0});
         } else {
@@ -450,6 +457,17 @@ void Client::handleEvent(const ENetEvent& event, std::vector<Report>& reports)
         break;
     case ENET_EVENT_TYPE_NONE: break;
     }
+}
+
+// The server has its side of the connection: the join is complete, and from
+// now on a silent server counts as gone.
+void Client::confirm()
+{
+    enet_peer_throttle_configure(serverPeer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
+                                 transport::throttleDeceleration);
+    connection = Connection::Connected;
+    lastHeard = nowMilliseconds();
+    connectionChanged.notify_all();
 }
 
 void Client::loseSession(uint32_t reason, std::vector<Report>& reports)

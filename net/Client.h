@@ -61,9 +61,14 @@ public:
     std::string localAddress;
 
 private:
+    // A join is Connecting until ENet's handshake is done, then Verifying
+    // until the server shows that its side is done too (it sends a packet or
+    // acknowledges one of ours): on a lossy link the client's half of the
+    // handshake can finish long before the server's.
     enum class Connection {
         None,
         Connecting,
+        Verifying,
         Connected,
         Failed
     };
@@ -83,6 +88,7 @@ private:
     void serviceLoop();
     void serviceHost(std::vector<Report>& reports);
     void handleEvent(const _ENetEvent& event, std::vector<Report>& reports);
+    void confirm();
     void loseSession(uint32_t reason, std::vector<Report>& reports);
     int sendQueries();
     void dispatch(std::vector<Report>& reports);
@@ -100,7 +106,8 @@ private:
     uint32_t serverHost = 0; // network order
     uint16_t serverPort = 0;
     Connection connection = Connection::None;
-    int64_t lastHeard = 0; // steady-clock milliseconds
+    int64_t lastHeard = 0;         // steady-clock milliseconds
+    uint32_t handshakeAckTime = 0; // the server peer's last acknowledgement when the handshake ended
     bool searching = false;
     std::vector<std::pair<uint32_t, uint16_t>> searchTargets;
     int64_t nextQueryTime = 0;

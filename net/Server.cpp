@@ -255,6 +255,8 @@ void Server::handleEvent(const ENetEvent& event, std::vector<Report>& reports)
         lastHeard[peer - host->peers] = nowMilliseconds();
         enet_peer_timeout(peer, transport::enetTimeoutLimit, transport::enetTimeoutMilliseconds,
                           transport::enetTimeoutMilliseconds);
+        enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
+                                     transport::throttleDeceleration);
         break;
     case ENET_EVENT_TYPE_DISCONNECT: forgetPeer(peer, reports); break;
     case ENET_EVENT_TYPE_RECEIVE:

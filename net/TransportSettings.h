@@ -33,6 +33,11 @@ constexpr int joinTimeoutMilliseconds = 5000;
 constexpr uint32_t enetTimeoutLimit = 1024;
 constexpr uint32_t enetTimeoutMilliseconds = 600000;
 
+// ENet thins out unreliable packets when the round trip grows; the race's
+// are a few dozen bytes, and they are what keeps a peer heard on a bad link,
+// so the throttle is told never to slow down.
+constexpr uint32_t throttleDeceleration = 0;
+
 // How long a service thread sleeps when nothing arrives and nothing is sent.
 constexpr int serviceIntervalMilliseconds = 10;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "NetTestSupport.h"
@@ -82,9 +83,18 @@ TEST(LossyRaceTest, EightPlayersRaceThroughALossyLinkAndAllHearTheSameResults)
         };
     };
 
+    auto describe = [&] {
+        std::string text = "records " + std::to_string(server.recordCount()) + ";";
+        for (auto& client : clients) {
+            text += " number " + std::to_string(client->hasPlayerNumber() ? client->playerNumber() : -1) +
+                    (client->sessionLost() ? " lost;" : ";");
+        }
+        return text;
+    };
     ASSERT_TRUE(runUntil(
         [&] { return std::all_of(clients.begin(), clients.end(), [](auto& c) { return c->hasPlayerNumber(); }); },
-        60.0));
+        60.0))
+        << describe();
     // The lobby: the host repeats its choice until everybody has it.
     float lobbyTime = 0.0f;
     ASSERT_TRUE(runUntil(
@@ -149,7 +159,8 @@ TEST(LossyRaceTest, EightPlayersRaceThroughALossyLinkAndAllHearTheSameResults)
 
     ASSERT_TRUE(runUntil(
         [&] { return std::all_of(clients.begin(), clients.end(), [](auto& c) { return c->results().count == 8; }); },
-        60.0));
+        60.0))
+        << describe();
     for (auto& client : clients) {
         const RaceResults results = client->results();
         EXPECT_EQ(std::vector<int32_t>(results.players, results.players + 8), expected);

@@ -147,8 +147,8 @@ private:
 
 // A UDP relay on 127.0.0.1 between clients and a server on the same
 // machine: it drops a share of the datagrams and delays the rest by a random
-// time, each way. Every client gets its own socket towards the server, so the
-// server sees one connection per client. It can also go silent (a server
+// time, each way. Every client gets its own socket towards the server, on a
+// loopback address of its own, so the server sees one machine per client. It can also go silent (a server
 // that vanished without a word).
 class UdpRelay {
 public:
@@ -188,12 +188,13 @@ private:
         bool operator>(const Delivery& other) const { return due > other.due; }
     };
 
-    static int boundSocket()
+    // A socket on 127.0.0.1, or on another loopback address.
+    static int boundSocket(uint32_t host = INADDR_LOOPBACK)
     {
         const int s = socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_addr.s_addr = htonl(host);
         bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
         return s;
     }
@@ -233,7 +234,10 @@ private:
                     const uint64_t key = (uint64_t(from.sin_addr.s_addr) << 16) | from.sin_port;
                     auto found = upstreams.find(key);
                     if (found == upstreams.end()) {
-                        found = upstreams.emplace(key, Upstream{boundSocket(), from}).first;
+                        // Each client speaks from an address of its own, as
+                        // players on different machines do.
+                        const uint32_t own = INADDR_LOOPBACK + 1 + uint32_t(upstreams.size());
+                        found = upstreams.emplace(key, Upstream{boundSocket(own), from}).first;
                     }
                     pass(found->second.socket, server, buffer, size_t(got));
                 }
