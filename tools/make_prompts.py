@@ -2,9 +2,11 @@
 """Makes every spoken prompt of the game from tools/prompts.tsv, with the menu
 theme and the sound logo.
 
-English is spoken by Festival with its 32 kHz HTS voice, German by espeak-ng;
-tools/measure/voices.py compares these with the other voices Debian offers
-on a recogniser test, and the choice below is its result. Each prompt keeps
+English is spoken by flite's awb voice, German by espeak-ng's Klatt voice
+(variant klatt2): tools/measure/voices.py compares the voices Debian offers
+on a recogniser test, and these measured best (English: every call word
+heard as itself, closed set over all prompts 99.6%; German: 80.8% of the call
+words on the English-model proxy, against 48.8% for the default voice). Each prompt keeps
 its engine's own sample rate (no resampling), loses its sub-audible rumble
 and its silence at either end, and is brought to one loudness as the ear
 hears it (K-weighted, gated, ITU-R BS.1770) with a look-ahead peak limiter
@@ -55,8 +57,8 @@ OGG_QUALITY = "3"
 # Voice of each language: the engine voice of sound/speech.py, an espeak-ng
 # variant, extra engine options and the output sample rate (None: the engine's own).
 LANGUAGES = {
-    "en": {"voice": "festival-slt-hts", "variant": None, "extra": (), "rate": None, "quality": OGG_QUALITY},
-    "de": {"voice": "espeak-de", "variant": None, "extra": (), "rate": None, "quality": OGG_QUALITY},
+    "en": {"voice": "flite-awb", "variant": None, "extra": (), "rate": None, "quality": OGG_QUALITY},
+    "de": {"voice": "espeak-de", "variant": "klatt2", "extra": (), "rate": None, "quality": OGG_QUALITY},
 }
 
 
@@ -147,35 +149,46 @@ def limit(x, rate, ceiling_db=CEILING_DB):
 
 
 def level(x, rate, target):
-    """Gain to the target loudness, then the limiter; twice, since limiting takes a little away."""
+    """Gain to the target loudness, then the limiter; again until the level
+    holds, since limiting a word with a sharp burst takes a little away."""
     channels = x if x.ndim == 2 else x[:, None]
-    for _ in range(2):
-        gain = 10 ** ((target - loudness.integrated(channels, rate)) / 20)
-        channels = channels * gain
+    for _ in range(8):
+        error = target - loudness.integrated(channels, rate)
+        if abs(error) < 0.05:
+            break
+        channels = channels * 10 ** (error / 20)
         channels = np.stack([limit(c, rate) for c in channels.T], axis=1)
     return channels if x.ndim == 2 else channels[:, 0]
 
 
+def limit_all(samples, rate, ceiling_db):
+    channels = samples if samples.ndim == 2 else samples[:, None]
+    out = np.stack([limit(c, rate, ceiling_db) for c in channels.T], axis=1)
+    return out if samples.ndim == 2 else out[:, 0]
+
+
 def encode(samples, rate, ogg_path, target, work, quality=OGG_QUALITY):
-    """Writes the Ogg file; if decoding shows the encoder moved the loudness by
-    more than 0.1 LU, the input is corrected once and encoded again."""
+    """Writes the Ogg file. If decoding shows that the encoder moved the
+    loudness by more than 0.1 LU, or overshot a peak to within 0.5 dB of full
+    scale, the input is corrected (gain, a lower limiter ceiling) and encoded
+    again, three times at most."""
     import subprocess
     serial = str(zlib.crc32(os.path.basename(ogg_path).encode()) & 0x7FFFFFFF)
     tmp = os.path.join(work, os.path.basename(os.path.dirname(ogg_path)) + "_" + os.path.basename(ogg_path) + ".wav")
-    for attempt in range(2):
+    ceiling = CEILING_DB
+    for attempt in range(4):
         write_wave(tmp, rate, samples)
         subprocess.run(["oggenc", "--quiet", "-q", quality, "-s", serial, "-o", ogg_path, tmp], check=True)
-        if target is None:
-            break
         decoded_rate, decoded = read_sound(ogg_path)
         error = loudness.integrated(decoded, decoded_rate) - target
-        if abs(error) <= 0.1 or attempt == 1:
+        overshoot = 20 * np.log10(np.abs(decoded).max()) + 0.5
+        if (abs(error) <= 0.1 and overshoot < 0) or attempt == 3:
             break
         samples = samples * 10 ** (-error / 20)
-        if np.abs(samples).max() > 10 ** (CEILING_DB / 20):
-            samples = np.stack([limit(c, rate) for c in (samples if samples.ndim == 2 else samples[:, None]).T],
-                               axis=1)
-            samples = samples if samples.shape[1] > 1 else samples[:, 0]
+        if overshoot >= 0:
+            ceiling -= overshoot + 0.5
+        if np.abs(samples).max() > 10 ** (ceiling / 20):
+            samples = limit_all(samples, rate, ceiling)
     os.remove(tmp)
 
 

@@ -66,7 +66,7 @@ LEVELS = {
 # throttle sound at full volume, played at the vehicle's top frequency
 # sounds ENGINE_TOP_LUFS, so the co-pilot stays clearly above it.
 # engine id: (top frequency of its vehicle in Hz, throttle id or None)
-ENGINE_TOP_LUFS = -23.5
+ENGINE_TOP_LUFS = -24.5
 THROTTLE_UNDER_ENGINE_LU = 3.0
 ENGINES = {144: (55000, 176), 145: (60000, 174), 162: (25000, None), 163: (80000, None),
            137: (60000, None), 138: (60000, None)}

@@ -39,10 +39,12 @@ CANDIDATES = {
         "espeak-de": {"voice": "espeak-de"},
     },
 }
-for variant in ("m1", "m2", "m3", "m4", "m7", "f1", "f2", "f3", "f4", "klatt", "klatt2", "klatt4"):
+for variant in ("m1", "m2", "m3", "m4", "m7", "f1", "f2", "f3", "f4", "klatt", "klatt2", "klatt3", "klatt4", "klatt5",
+                "klatt6"):
     CANDIDATES["de"][f"espeak-de+{variant}"] = {"voice": "espeak-de", "variant": variant}
 for speed in ("135", "145", "170"):
     CANDIDATES["de"][f"espeak-de-s{speed}"] = {"voice": "espeak-de", "extra": ("-s", speed)}
+    CANDIDATES["de"][f"espeak-de+klatt2-s{speed}"] = {"voice": "espeak-de", "variant": "klatt2", "extra": ("-s", speed)}
 
 
 def make_candidate(name, settings, language, work, only):
