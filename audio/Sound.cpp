@@ -2,7 +2,6 @@
 
 #include <AL/al.h>
 #include <AL/alext.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "audio/SoundUpdates.h"
 #include "base/Tracer.h"
 
 namespace {
@@ -27,10 +27,12 @@ constexpr double frontCrossGain = 0.09566;
 constexpr double frontStretch = 1.5;
 constexpr double quarterTurn = 1.5707963267948966;
 
-double nearChannelGain(double stretched) {
+double nearChannelGain(double stretched)
+{
     return std::clamp(0.5 + 0.5 * std::sin(stretched) + frontCrossGain * std::cos(stretched), 0.0, 1.0);
 }
-double farChannelGain(double stretched) {
+double farChannelGain(double stretched)
+{
     return std::clamp(0.5 - 0.5 * std::sin(stretched) + frontCrossGain * std::cos(stretched), 0.0, 1.0);
 }
 
@@ -38,7 +40,8 @@ double farChannelGain(double stretched) {
 // taken off the far channel): the azimuth a and the gain of the near channel.
 // far/near falls steadily from 1 at a' = 0 to 0 at a' = pi/2, so bisection
 // finds the a' at which it equals 10^(-|pan| / 2000).
-void panPlacement(int directSoundPan, double& azimuth, double& nearGain) {
+void panPlacement(int directSoundPan, double& azimuth, double& nearGain)
+{
     const double ratio = std::pow(10.0, -std::abs(directSoundPan) / 2000.0);
     double low = 0.0;
     double high = quarterTurn;
@@ -65,54 +68,37 @@ constexpr double hardSide = quarterTurn / frontStretch;
 
 // A channel of a stereo sound under a DirectSound pan: the channel on the far
 // side loses |pan| hundredths of a dB.
-float channelGain(int directSoundPan, bool leftChannel) {
+float channelGain(int directSoundPan, bool leftChannel)
+{
     const bool far = leftChannel ? directSoundPan > 0 : directSoundPan < 0;
     return far ? float(std::pow(10.0, -std::abs(directSoundPan) / 2000.0)) : 1.0f;
 }
 
-// Holds back (true) or applies at once (false) the changes made meanwhile.
-void deferUpdates(bool defer) {
-    static const auto hold = reinterpret_cast<LPALDEFERUPDATESSOFT>(alGetProcAddress("alDeferUpdatesSOFT"));
-    static const auto apply = reinterpret_cast<LPALPROCESSUPDATESSOFT>(alGetProcAddress("alProcessUpdatesSOFT"));
-    if (defer && hold != nullptr) hold();
-    if (!defer && apply != nullptr) apply();
-}
-
 } // namespace
 
-unsigned Sound::voicesFor(const WaveFormat& format, bool is3D) { return !is3D && format.channels == 2 ? 2 : 1; }
-
-int Sound::openAlFormat(const WaveFormat& format) {
-    if (format.formatTag != WaveFormat::pcmTag || format.samplesPerSecond < unsigned(minimumFrequency) ||
-        format.samplesPerSecond > unsigned(maximumFrequency) || format.averageBytesPerSecond == 0 ||
-        format.blockAlign != format.channels * format.bitsPerSample / 8) {
-        return 0;
-    }
-    if (format.channels == 1 && format.bitsPerSample == 8) return AL_FORMAT_MONO8;
-    if (format.channels == 1 && format.bitsPerSample == 16) return AL_FORMAT_MONO16;
-    if (format.channels == 2 && format.bitsPerSample == 8) return AL_FORMAT_STEREO8;
-    if (format.channels == 2 && format.bitsPerSample == 16) return AL_FORMAT_STEREO16;
-    return 0;
+unsigned Sound::voicesFor(const WaveFormat& format, bool is3D)
+{
+    return !is3D && format.channels == 2 ? 2 : 1;
 }
 
-Sound::Sound(std::vector<unsigned> buffers, std::vector<unsigned> sources, uint32_t byteLength, const WaveFormat& format,
-             std::unique_ptr<WaveFile> waveFile, OggVorbis_File* oggStream, bool is3D, int resampler)
-    : buffers(std::move(buffers)), sources(std::move(sources)), voices(voicesFor(format, is3D)), byteLength(byteLength),
-      waveFile(std::move(waveFile)), is3D(is3D), format(format), alFormat(openAlFormat(format)),
-      frequency(format.samplesPerSecond) {
+Sound::Sound(std::shared_ptr<SoundBuffer> sharedBuffer, std::vector<unsigned> sources, bool is3D, int resampler,
+             std::shared_ptr<KindVolumes> volumes)
+    : buffer(std::move(sharedBuffer)), sources(std::move(sources)), kindVolumes(std::move(volumes)), is3D(is3D)
+{
     dxTracer.trace("(+) Sound");
-    if (this->buffers.size() != voices || this->sources.size() % voices != 0) {
+    if (buffer) {
+        format = buffer->getFormat();
+        byteLength = buffer->getByteLength();
+        seconds = buffer->getSeconds();
+    }
+    voices = voicesFor(format, is3D);
+    frequency = format.samplesPerSecond;
+    if (!buffer || buffer->names().size() != voices || this->sources.size() % voices != 0) {
         this->sources.clear();
     }
     bufferCount = unsigned(this->sources.size() / voices);
-    seconds = format.averageBytesPerSecond > 0 ? float(double(byteLength) / format.averageBytesPerSecond) : 0.0f;
-
-    // OpenAL refuses new data for a buffer that a source holds, so the
-    // samples go in before the copies are given the buffer.
-    if (this->waveFile) {
-        fillBufferWithSound();
-    } else if (oggStream != nullptr) {
-        fillBufferWithOgg(*oggStream);
+    if (kindVolumes) {
+        kindVolumes->attach(this);
     }
 
     // OpenAL places only mono sources in 3D; a stereo one would play
@@ -120,9 +106,13 @@ Sound::Sound(std::vector<unsigned> buffers, std::vector<unsigned> sources, uint3
     const bool spatialize = is3D && format.channels > 1 && alIsExtensionPresent("AL_SOFT_source_spatialize");
     for (size_t i = 0; i < this->sources.size(); ++i) {
         const unsigned source = this->sources[i];
-        if (spatialize) alSourcei(source, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);
-        alSourcei(source, AL_BUFFER, ALint(this->buffers[i % voices]));
-        if (resampler >= 0) alSourcei(source, AL_SOURCE_RESAMPLER_SOFT, resampler);
+        if (spatialize) {
+            alSourcei(source, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);
+        }
+        alSourcei(source, AL_BUFFER, ALint(buffer->names()[i % voices]));
+        if (resampler >= 0) {
+            alSourcei(source, AL_SOURCE_RESAMPLER_SOFT, resampler);
+        }
         if (is3D) {
             // DirectSound's defaults: inverse distance from 1 unit on, rolloff 1,
             // the source at the listener until it is placed.
@@ -141,91 +131,33 @@ Sound::Sound(std::vector<unsigned> buffers, std::vector<unsigned> sources, uint3
             }
         }
     }
-    if (!is3D) setPan(0);
+    if (is3D) {
+        applyGain();
+    } else {
+        setPan(0);
+    }
 }
 
-Sound::~Sound() {
+Sound::~Sound()
+{
+    if (kindVolumes) {
+        kindVolumes->detach(this);
+    }
     if (!sources.empty()) {
         alSourceStopv(ALsizei(sources.size()), sources.data());
         alDeleteSources(ALsizei(sources.size()), sources.data());
     }
-    if (!buffers.empty()) alDeleteBuffers(ALsizei(buffers.size()), buffers.data());
-    waveFile.reset();
+    // The buffer goes with the last sound that holds it, after the sources
+    // that played it are gone.
+    buffer.reset();
     dxTracer.trace("(-) Sound");
 }
 
-int Sound::uploadSamples(const unsigned char* samples) {
-    // Whole sample frames only; a trailing part frame is dropped.
-    const uint32_t usable = byteLength - byteLength % format.blockAlign;
-    alGetError();
-    if (voices == 1) {
-        alBufferData(buffers[0], alFormat, samples, ALsizei(usable), ALsizei(format.samplesPerSecond));
-    } else {
-        // The two channels of each frame go to a mono buffer each.
-        const unsigned sampleBytes = format.bitsPerSample / 8;
-        const uint32_t channelBytes = usable / 2;
-        std::unique_ptr<unsigned char[]> channel(new (std::nothrow) unsigned char[std::max<uint32_t>(channelBytes, 1)]);
-        if (!channel) {
-            dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
-            return -1;
-        }
-        const int monoFormat = sampleBytes == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
-        for (unsigned side = 0; side < 2; ++side) {
-            for (uint32_t frame = 0; frame < channelBytes / sampleBytes; ++frame) {
-                std::memcpy(channel.get() + frame * sampleBytes, samples + frame * format.blockAlign + side * sampleBytes, sampleBytes);
-            }
-            alBufferData(buffers[side], monoFormat, channel.get(), ALsizei(channelBytes), ALsizei(format.samplesPerSecond));
-        }
-    }
-    if (alGetError() != AL_NO_ERROR) {
-        dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
+int Sound::Play(int /*priority*/, bool loop)
+{
+    if (sources.empty()) {
         return -1;
     }
-    return 0;
-}
-
-int Sound::fillBufferWithSound() {
-    std::unique_ptr<unsigned char[]> samples(new (std::nothrow) unsigned char[byteLength]);
-    if (!samples) {
-        dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
-        return -1;
-    }
-    // Silence first: whatever the read does not bring stays silent, also
-    // behind a read that fails part-way (8-bit samples are unsigned).
-    std::memset(samples.get(), format.bitsPerSample == 8 ? 128 : 0, byteLength);
-    int result = 0;
-    uint32_t bytesRead = 0;
-    if (waveFile->resetFile() != 0 || waveFile->read(samples.get(), byteLength, &bytesRead) != 0) {
-        dxTracer.trace("(!) Sound::fillBufferWithSound : failed to read the Wavefile.");
-        result = -1;
-    }
-    if (uploadSamples(samples.get()) != 0) return -1;
-    return result;
-}
-
-int Sound::fillBufferWithOgg(OggVorbis_File& stream) {
-    std::unique_ptr<unsigned char[]> samples(new (std::nothrow) unsigned char[byteLength]);
-    if (!samples) {
-        dxTracer.trace("(!) Sound::fillBufferWithSound : failed to lock buffer.");
-        return -1;
-    }
-    // 16-bit signed little-endian samples until the buffer is full, the
-    // stream ends, or a gap or error in the stream ends the decoding; the
-    // rest is silence.
-    uint32_t position = 0;
-    int bitstream = 0;
-    while (position < byteLength) {
-        const int wanted = int(std::min<uint32_t>(byteLength - position, 1u << 20));
-        const long got = ov_read(&stream, reinterpret_cast<char*>(samples.get() + position), wanted, 0, 2, 1, &bitstream);
-        if (got <= 0) break;
-        position += uint32_t(std::min<long>(got, wanted));
-    }
-    std::memset(samples.get() + position, 0, byteLength - position);
-    return uploadSamples(samples.get());
-}
-
-int Sound::Play(int /*priority*/, bool loop) {
-    if (sources.empty()) return -1;
 
     // The first copy that is not playing; when all play, one of them at
     // random goes on where it is, with the new looping setting.
@@ -238,78 +170,109 @@ int Sound::Play(int /*priority*/, bool loop) {
             break;
         }
     }
-    if (chosen == bufferCount) chosen = unsigned(std::rand()) % bufferCount;
+    if (chosen == bufferCount) {
+        chosen = unsigned(std::rand()) % bufferCount;
+    }
 
     alGetError();
     const unsigned* copy = copySources(chosen);
-    for (unsigned voice = 0; voice < voices; ++voice) alSourcei(copy[voice], AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    for (unsigned voice = 0; voice < voices; ++voice) {
+        alSourcei(copy[voice], AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    }
     ALint state = AL_STOPPED;
     alGetSourcei(copy[0], AL_SOURCE_STATE, &state);
     // A paused copy resumes where it stopped; one that played to its end, or
     // never played, starts from its beginning (or where rewind put it). The
     // two channels of a stereo copy start in the same sample.
-    if (state != AL_PLAYING) alSourcePlayv(ALsizei(voices), copy);
+    if (state != AL_PLAYING) {
+        alSourcePlayv(ALsizei(voices), copy);
+    }
 
     switch (alGetError()) {
-    case AL_NO_ERROR:
-        return 0;
+    case AL_NO_ERROR: return 0;
     case AL_INVALID_NAME:
-    case AL_INVALID_OPERATION:
-        dxTracer.trace("(!) Sound::Play : DSERR_INVALIDCALL");
-        return -1;
-    case AL_OUT_OF_MEMORY:
-        dxTracer.trace("(!) Sound::Play : E_FAIL");
-        return -1;
-    default:
-        dxTracer.trace("(!) Sound::Play : unknown error");
-        return -1;
+    case AL_INVALID_OPERATION: dxTracer.trace("(!) Sound::Play : DSERR_INVALIDCALL"); return -1;
+    case AL_OUT_OF_MEMORY: dxTracer.trace("(!) Sound::Play : E_FAIL"); return -1;
+    default: dxTracer.trace("(!) Sound::Play : unknown error"); return -1;
     }
 }
 
-int Sound::stop() {
-    if (sources.empty()) return -1;
+int Sound::stop()
+{
+    if (sources.empty()) {
+        return -1;
+    }
     // Pausing keeps each copy's position, as a stopped DirectSound buffer does.
     alGetError();
     alSourcePausev(ALsizei(sources.size()), sources.data());
     return alGetError() == AL_NO_ERROR ? 0 : -1;
 }
 
-int Sound::rewind() {
-    if (sources.empty()) return -1;
+int Sound::rewind()
+{
+    if (sources.empty()) {
+        return -1;
+    }
     alGetError();
     // Both channels of a stereo copy move in the same mixing step.
-    if (voices > 1) deferUpdates(true);
-    for (unsigned source : sources) alSourcei(source, AL_SAMPLE_OFFSET, 0);
-    if (voices > 1) deferUpdates(false);
+    SoundUpdates together(voices > 1);
+    for (unsigned source : sources) {
+        alSourcei(source, AL_SAMPLE_OFFSET, 0);
+    }
     return alGetError() == AL_NO_ERROR ? 0 : -1;
 }
 
-bool Sound::isPlaying() const {
+bool Sound::isPlaying() const
+{
     for (unsigned source : sources) {
         ALint state = AL_STOPPED;
         alGetSourcei(source, AL_SOURCE_STATE, &state);
-        if (state == AL_PLAYING) return true;
+        if (state == AL_PLAYING) {
+            return true;
+        }
     }
     return false;
 }
 
-void Sound::applyGain() {
+void Sound::applyGain()
+{
+    // The kind's volume is an amplitude factor on top of the sound's own.
+    const float kindGain = kindVolumes ? kindVolumes->gain(kind) : 1.0f;
+    SoundUpdates together(voices > 1);
     for (size_t i = 0; i < sources.size(); ++i) {
+        if (is3D) {
+            alSourcef(sources[i], AL_GAIN, kindGain);
+            continue;
+        }
         const float pan = voices == 1 ? panGain : i % 2 == 0 ? leftGain : rightGain;
-        alSourcef(sources[i], AL_GAIN, volumeGain * pan);
+        alSourcef(sources[i], AL_GAIN, volumeGain * pan * kindGain);
     }
 }
 
-void Sound::setVolume(int percent) {
-    if (sources.empty() || is3D) return;
+void Sound::setKind(SoundKind newKind)
+{
+    kind = newKind;
+    if (!sources.empty()) {
+        applyGain();
+    }
+}
+
+void Sound::setVolume(int percent)
+{
+    if (sources.empty() || is3D) {
+        return;
+    }
     // 100 x percent - 10000 hundredths of a dB, within -10000 (silence) .. 0.
     const int attenuation = percent < 0 ? silentAttenuation : percent > 100 ? 0 : 100 * percent - 10000;
     volumeGain = attenuation <= silentAttenuation ? 0.0f : float(std::pow(10.0, attenuation / 2000.0));
     applyGain();
 }
 
-void Sound::setPan(int position) {
-    if (sources.empty() || is3D) return;
+void Sound::setPan(int position)
+{
+    if (sources.empty() || is3D) {
+        return;
+    }
     // DirectSound pan: hundredths of a dB taken off the far channel, -10000..10000.
     const int directSoundPan = position == 0 ? 0 : panSign * std::clamp(position, -100, 100) * 100;
     if (voices == 2) {
@@ -327,14 +290,21 @@ void Sound::setPan(int position) {
     applyGain();
 }
 
-void Sound::setFrequency(int hertz) {
-    if (sources.empty()) return;
+void Sound::setFrequency(int hertz)
+{
+    if (sources.empty()) {
+        return;
+    }
     frequency = unsigned(std::clamp(hertz, minimumFrequency, maximumFrequency));
     const float pitch = float(frequency) / float(format.samplesPerSecond);
-    for (unsigned source : sources) alSourcef(source, AL_PITCH, pitch);
+    SoundUpdates together(voices > 1);
+    for (unsigned source : sources) {
+        alSourcef(source, AL_PITCH, pitch);
+    }
 }
 
-int Sound::InitializeBuffer3D(unsigned index) {
+int Sound::InitializeBuffer3D(unsigned index)
+{
     if (buffer3DIndex >= 0) {
         dxTracer.trace("(!) Sound::initializeBuffer3D : already initialized");
         return -1;
@@ -352,8 +322,11 @@ int Sound::InitializeBuffer3D(unsigned index) {
     return 0;
 }
 
-void Sound::setPosition(float x, float y, float z) {
-    if (buffer3DIndex < 0) return;
+void Sound::setPosition(float x, float y, float z)
+{
+    if (buffer3DIndex < 0) {
+        return;
+    }
     parameters3D.x = x;
     parameters3D.y = y;
     parameters3D.z = z;

@@ -4,17 +4,20 @@
 #include <memory>
 #include <vector>
 
-#include "audio/WaveFile.h"
+#include "audio/KindVolumes.h"
+#include "audio/SoundBuffer.h"
+#include "audio/SoundKind.h"
 
-struct OggVorbis_File;
-
-// One playable sound held entirely in memory: one OpenAL buffer with the
-// samples and bufferCount sources playing it (the copies), so that the sound
-// can be heard several times at once. An ordinary sound takes volume, pan and
-// frequency; a 3D sound is placed in space and takes frequency only.
+// One playable sound held entirely in memory: the OpenAL buffer with the
+// samples, shared with every other Sound of the same file, and bufferCount
+// sources of its own playing it (the copies), so that the sound can be heard
+// several times at once. An ordinary sound takes volume, pan and frequency; a
+// 3D sound is placed in space and takes frequency only. Either is also turned
+// down by the volume of its kind (effects, speech or music).
 // An ordinary stereo sound keeps its two channels in two mono buffers, and
 // each copy is a pair of sources, one hard left and one hard right, so that
-// its pan can turn down one channel as DirectSound's did.
+// its pan can turn down one channel as DirectSound's did; the two change
+// together.
 class Sound {
 public:
     // The position of the copy placed in 3D, in DirectSound's left-handed
@@ -27,11 +30,10 @@ public:
         float maxDistance = 1.0e9f;
     };
 
-    // Takes over the OpenAL buffers (voicesFor of them) and sources (that
-    // many for each copy). The samples come from the wave file (kept, owned)
-    // or are decoded from the Ogg Vorbis stream.
-    Sound(std::vector<unsigned> buffers, std::vector<unsigned> sources, uint32_t byteLength, const WaveFormat& format,
-          std::unique_ptr<WaveFile> waveFile, OggVorbis_File* oggStream, bool is3D, int resampler);
+    // Shares the buffer (voicesFor of them) and takes over the sources (that
+    // many for each copy); joins the kind volumes as an effect.
+    Sound(std::shared_ptr<SoundBuffer> buffer, std::vector<unsigned> sources, bool is3D, int resampler,
+          std::shared_ptr<KindVolumes> kindVolumes);
     virtual ~Sound();
 
     Sound(const Sound&) = delete;
@@ -53,14 +55,14 @@ public:
 
     void setSoftwareOnly(bool on) { softwareOnly = on; }
     void setPanSign(int sign) { panSign = sign < 0 ? -1 : 1; }
+    // Effects until set otherwise; the kind's volume applies at once.
+    void setKind(SoundKind kind);
+    SoundKind getKind() const { return kind; }
 
     uint32_t getByteLength() const { return byteLength; }
     unsigned getBufferCount() const { return bufferCount; }
     bool is3DSound() const { return is3D; }
 
-    // The OpenAL sample format for a wave format, or 0 when OpenAL cannot
-    // play it (only PCM, mono or stereo, 8 or 16 bits, 100..200000 Hz).
-    static int openAlFormat(const WaveFormat& format);
     // Buffers of a sound, and sources of each copy: 2 for an ordinary stereo
     // sound (one per channel), else 1.
     static unsigned voicesFor(const WaveFormat& format, bool is3D);
@@ -69,18 +71,17 @@ public:
     static constexpr int maximumFrequency = 200000;
 
 private:
-    int fillBufferWithSound();
-    int fillBufferWithOgg(OggVorbis_File& stream);
-    int uploadSamples(const unsigned char* samples);
+    friend class KindVolumes;
     void applyGain();
     const unsigned* copySources(unsigned copy) const { return &sources[copy * voices]; }
 
-    std::vector<unsigned> buffers;
+    std::shared_ptr<SoundBuffer> buffer;
     std::vector<unsigned> sources; // voices to a copy, left before right
     unsigned voices = 1;
     uint32_t byteLength = 0;
     unsigned bufferCount = 0;
-    std::unique_ptr<WaveFile> waveFile;
+    std::shared_ptr<KindVolumes> kindVolumes;
+    SoundKind kind = SoundKind::Effects;
     bool softwareOnly = false;
     int panSign = 1;
     bool is3D = false;
@@ -89,10 +90,9 @@ private:
     float seconds = 0.0f;
 
     WaveFormat format;
-    int alFormat = 0;
-    unsigned frequency = 0;    // hertz, as last set; the sample rate at first
-    float volumeGain = 1.0f;   // from setVolume, as an amplitude factor
-    float panGain = 1.0f;      // keeps the nearer channel at volumeGain
-    float leftGain = 1.0f;     // a stereo sound's channels under its pan
+    unsigned frequency = 0;  // hertz, as last set; the sample rate at first
+    float volumeGain = 1.0f; // from setVolume, as an amplitude factor
+    float panGain = 1.0f;    // keeps the nearer channel at volumeGain
+    float leftGain = 1.0f;   // a stereo sound's channels under its pan
     float rightGain = 1.0f;
 };

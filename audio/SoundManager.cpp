@@ -2,133 +2,213 @@
 
 #include <AL/al.h>
 #include <AL/alext.h>
-#include <vorbis/vorbisfile.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "audio/Sound.h"
+#include "audio/SoundLoader.h"
 #include "base/Tracer.h"
 
 namespace {
 
-// DirectSound's limits on a buffer's size, in bytes.
-constexpr uint64_t minimumBufferBytes = 4;
-constexpr uint64_t maximumBufferBytes = 0x0FFFFFFF;
+// OpenAL Soft mixes into a ring of this many periods; the latency asked for
+// is spread over them (30 ms: 3 periods of 441 frames at 44100 Hz, an update
+// rate of 100 Hz).
+constexpr int outputPeriods = 3;
 
-template <typename Function> Function deviceFunction(ALCdevice* device, const char* name) {
+template <typename Function> Function deviceFunction(ALCdevice* device, const char* name)
+{
     return reinterpret_cast<Function>(alcGetProcAddress(device, name));
 }
 
-bool containsSinc(const char* name) {
+bool containsSinc(const char* name)
+{
     std::string lower(name);
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower) {
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
     return lower.find("sinc") != std::string::npos;
 }
 
-bool isRegularFile(const char* path) {
-    struct stat status;
-    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
-}
+// OpenAL Soft 1.19 (Debian 12's) takes the size of its output periods from
+// its configuration only and ignores ALC_REFRESH. While it lives, this points
+// the library at a configuration of its own, in memory, asking for the
+// periods that give the latency; the library reads it when it starts, which
+// is when the first device of the program opens. A configuration the user
+// names in ALSOFT_CONF is left alone.
+class PeriodRequest {
+public:
+    explicit PeriodRequest(int latencyMilliseconds)
+    {
+        if (latencyMilliseconds <= 0 || std::getenv("ALSOFT_CONF") != nullptr) {
+            return;
+        }
+        const int periodFrames =
+            std::clamp(SoundManager::outputRate * latencyMilliseconds / (1000 * outputPeriods), 64, 8192);
+        descriptor = memfd_create("drivane-openal", MFD_CLOEXEC);
+        if (descriptor < 0) {
+            return;
+        }
+        const std::string text = "[general]\nperiod_size = " + std::to_string(periodFrames) +
+                                 "\nperiods = " + std::to_string(outputPeriods) + "\n";
+        const std::string path = "/proc/self/fd/" + std::to_string(descriptor);
+        if (write(descriptor, text.data(), text.size()) != ssize_t(text.size()) ||
+            setenv("ALSOFT_CONF", path.c_str(), 0) != 0) {
+            close(descriptor);
+            descriptor = -1;
+        }
+    }
+    ~PeriodRequest()
+    {
+        if (descriptor < 0) {
+            return;
+        }
+        unsetenv("ALSOFT_CONF");
+        close(descriptor);
+    }
+    PeriodRequest(const PeriodRequest&) = delete;
+    PeriodRequest& operator=(const PeriodRequest&) = delete;
 
-// Closes a vorbisfile stream, and with it the file it took over.
-struct OggStreamCloser {
-    OggVorbis_File* stream;
-    ~OggStreamCloser() { ov_clear(stream); }
+private:
+    int descriptor = -1;
 };
-
-void traceBufferError(unsigned code, const char* reason) {
-    const char* name = alGetString(ALenum(code));
-    dxTracer.trace("(!) SoundManager::Create : Error 0x%x creating soundbuffer. (%s%s%s)", code, name ? name : "OpenAL error",
-                   reason ? ": " : "", reason ? reason : "");
-}
 
 } // namespace
 
-SoundManager::SoundManager(void* /*window*/, int channels, int samplesPerSecond, int bitsPerSample, bool headphonesOn)
-    : headphones(headphonesOn) {
+SoundManager::SoundManager(void* /*window*/, int channels, int samplesPerSecond, int bitsPerSample, bool headphonesOn,
+                           int latency)
+    : headphones(headphonesOn), latencyMilliseconds(std::max(latency, 0))
+{
     dxTracer.trace("(+) SoundManager");
-    device = alcOpenDevice(nullptr);
+    {
+        PeriodRequest periods(latencyMilliseconds);
+        device = alcOpenDevice(nullptr);
+    }
     if (device == nullptr || !createContext()) {
         dxTracer.trace("(!) SoundManager : failed to create IDirectSound interface.");
         return;
     }
+    reportLatency();
     if (SetPrimaryBufferFormat(channels, samplesPerSecond, bitsPerSample) != 0) {
         dxTracer.trace("(!) SoundManager : failed to set primary buffer format.");
     }
 }
 
 SoundManager::SoundManager(ALCdevice* loopbackDevice, int samplesPerSecond, bool headphonesOn)
-    : device(loopbackDevice), headphones(headphonesOn), loopback(true), loopbackRate(samplesPerSecond) {
+    : device(loopbackDevice), headphones(headphonesOn), loopback(true), loopbackRate(samplesPerSecond)
+{
     dxTracer.trace("(+) SoundManager");
     if (device == nullptr || !createContext()) {
         dxTracer.trace("(!) SoundManager : failed to create IDirectSound interface.");
     }
 }
 
-SoundManager::~SoundManager() {
+SoundManager::~SoundManager()
+{
     dxTracer.trace("(-) SoundManager");
     if (context != nullptr) {
-        if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
+        if (alcGetCurrentContext() == context) {
+            alcMakeContextCurrent(nullptr);
+        }
         alcDestroyContext(context);
     }
-    if (device != nullptr) alcCloseDevice(device);
+    if (device != nullptr) {
+        alcCloseDevice(device);
+    }
 }
 
-std::unique_ptr<SoundManager> SoundManager::createLoopback(int samplesPerSecond, bool headphonesOn) {
-    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
+std::unique_ptr<SoundManager> SoundManager::createLoopback(int samplesPerSecond, bool headphonesOn)
+{
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+        return nullptr;
+    }
     auto openLoopback = deviceFunction<LPALCLOOPBACKOPENDEVICESOFT>(nullptr, "alcLoopbackOpenDeviceSOFT");
-    if (openLoopback == nullptr) return nullptr;
+    if (openLoopback == nullptr) {
+        return nullptr;
+    }
     std::unique_ptr<SoundManager> manager(new SoundManager(openLoopback(nullptr), samplesPerSecond, headphonesOn));
-    if (!manager->hasDevice()) return nullptr;
+    if (!manager->hasDevice()) {
+        return nullptr;
+    }
     return manager;
 }
 
-int SoundManager::render(float* frames, int frameCount) {
-    if (!loopback || context == nullptr || frames == nullptr || frameCount < 0) return -1;
+int SoundManager::render(float* frames, int frameCount)
+{
+    if (!loopback || context == nullptr || frames == nullptr || frameCount < 0) {
+        return -1;
+    }
     auto renderSamples = deviceFunction<LPALCRENDERSAMPLESSOFT>(device, "alcRenderSamplesSOFT");
-    if (renderSamples == nullptr) return -1;
+    if (renderSamples == nullptr) {
+        return -1;
+    }
     renderSamples(device, frames, frameCount);
     return 0;
 }
 
-int SoundManager::attributes(int* list, int capacity) const {
+int SoundManager::attributes(int* list, int capacity) const
+{
     const int values[] = {
-        ALC_HRTF_SOFT, headphones ? ALC_TRUE : ALC_FALSE,
-        ALC_MONO_SOURCES, monoSources,
+        ALC_HRTF_SOFT,      headphones ? ALC_TRUE : ALC_FALSE,
+        ALC_MONO_SOURCES,   monoSources,
         ALC_STEREO_SOURCES, stereoSources,
-        ALC_FREQUENCY, loopback ? loopbackRate : outputRate,
+        ALC_FREQUENCY,      loopback ? loopbackRate : outputRate,
     };
+    // Updates a second: one for each period of the latency asked for.
+    const int updatesPerSecond =
+        latencyMilliseconds > 0 ? std::max(1, (1000 * outputPeriods + latencyMilliseconds / 2) / latencyMilliseconds)
+                                : 0;
+    const int refresh[] = {ALC_REFRESH, updatesPerSecond};
     const int loopbackValues[] = {
-        ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-        ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+        ALC_FORMAT_CHANNELS_SOFT,
+        ALC_STEREO_SOFT,
+        ALC_FORMAT_TYPE_SOFT,
+        ALC_FLOAT_SOFT,
         // Measurements want the samples exactly as mixed.
-        ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
+        ALC_OUTPUT_LIMITER_SOFT,
+        ALC_FALSE,
     };
     int count = 0;
     for (int value : values) {
-        if (count < capacity - 1) list[count++] = value;
+        if (count < capacity - 1) {
+            list[count++] = value;
+        }
+    }
+    if (!loopback && latencyMilliseconds > 0) {
+        for (int value : refresh) {
+            if (count < capacity - 1) {
+                list[count++] = value;
+            }
+        }
     }
     if (loopback) {
         for (int value : loopbackValues) {
-            if (count < capacity - 1) list[count++] = value;
+            if (count < capacity - 1) {
+                list[count++] = value;
+            }
         }
     }
     list[count] = 0;
     return count;
 }
 
-bool SoundManager::createContext() {
+bool SoundManager::createContext()
+{
     int list[32];
     attributes(list, 32);
     context = alcCreateContext(device, list);
     if (context == nullptr || !alcMakeContextCurrent(context)) {
-        if (context != nullptr) alcDestroyContext(context);
+        if (context != nullptr) {
+            alcDestroyContext(context);
+        }
         context = nullptr;
         alcCloseDevice(device);
         device = nullptr;
@@ -154,7 +234,8 @@ bool SoundManager::createContext() {
     return true;
 }
 
-void SoundManager::reportHrtf() {
+void SoundManager::reportHrtf()
+{
     ALCint hrtf = ALC_FALSE;
     ALCint status = ALC_HRTF_DISABLED_SOFT;
     alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &hrtf);
@@ -169,14 +250,55 @@ void SoundManager::reportHrtf() {
     }
 }
 
-bool SoundManager::hrtfEnabled() const {
-    if (device == nullptr) return false;
+bool SoundManager::hrtfEnabled() const
+{
+    if (device == nullptr) {
+        return false;
+    }
     ALCint hrtf = ALC_FALSE;
     alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &hrtf);
     return hrtf == ALC_TRUE;
 }
 
-int SoundManager::setHeadphones(bool on) {
+double SoundManager::outputLatencyMilliseconds() const
+{
+    if (device == nullptr || !alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) {
+        return -1.0;
+    }
+    auto getInteger64 = deviceFunction<LPALCGETINTEGER64VSOFT>(device, "alcGetInteger64vSOFT");
+    if (getInteger64 == nullptr) {
+        return -1.0;
+    }
+    ALCint64SOFT nanoseconds = 0;
+    getInteger64(device, ALC_DEVICE_LATENCY_SOFT, 1, &nanoseconds);
+    return nanoseconds > 0 ? double(nanoseconds) / 1.0e6 : -1.0;
+}
+
+int SoundManager::updateFrames() const
+{
+    if (device == nullptr) {
+        return 0;
+    }
+    ALCint frequency = 0;
+    ALCint refresh = 0;
+    alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
+    alcGetIntegerv(device, ALC_REFRESH, 1, &refresh);
+    return refresh > 0 ? frequency / refresh : 0;
+}
+
+void SoundManager::reportLatency()
+{
+    dxTracer.trace("SoundManager : output updates of %d frames, latency %.1f ms (%d ms asked for).", updateFrames(),
+                   outputLatencyMilliseconds(), latencyMilliseconds);
+}
+
+void SoundManager::setKindVolume(SoundKind kind, int percent)
+{
+    kindVolumes->setPercent(kind, percent);
+}
+
+int SoundManager::setHeadphones(bool on)
+{
     headphones = on;
     if (context == nullptr) {
         dxTracer.trace("(!) SoundManager::setHeadphones : interface uninitialized.");
@@ -193,7 +315,8 @@ int SoundManager::setHeadphones(bool on) {
     return hrtfEnabled() == on ? 0 : -1;
 }
 
-int SoundManager::SetPrimaryBufferFormat(int channels, int samplesPerSecond, int bitsPerSample) {
+int SoundManager::SetPrimaryBufferFormat(int channels, int samplesPerSecond, int bitsPerSample)
+{
     if (context == nullptr) {
         dxTracer.trace("(!) SoundManager::SetPrimaryBufferFormat : interface uninitialized.");
         return -1;
@@ -208,107 +331,61 @@ int SoundManager::SetPrimaryBufferFormat(int channels, int samplesPerSecond, int
     return 0;
 }
 
-Sound* SoundManager::Create(const char* name, bool is3D, unsigned bufferCount) {
-    if (context == nullptr || name == nullptr || bufferCount == 0) return nullptr;
-    std::unique_ptr<WaveFile> waveFile(new (std::nothrow) WaveFile);
-    if (!waveFile) {
-        dxTracer.trace("(!) SoundManager::Create : Out of memory.");
+Sound* SoundManager::Create(const char* name, bool is3D, unsigned bufferCount)
+{
+    if (context == nullptr || name == nullptr || bufferCount == 0) {
         return nullptr;
     }
-    if (waveFile->open(name, nullptr, WaveFile::readMode) != 0 || waveFile->getDataSize() == 0) {
-        dxTracer.trace("(!) SoundManager::Create : Size of Wavefile == 0.");
-        return nullptr;
-    }
-    const WaveFormat format = *waveFile->getFormat();
-    const uint32_t size = waveFile->getDataSize();
-    return createSound(format, size, is3D, bufferCount, std::move(waveFile), nullptr);
+    return createSound(SoundCache::Format::Wave, name, is3D, bufferCount);
 }
 
-Sound* SoundManager::Create(int resourceId, bool is3D, unsigned bufferCount) {
+Sound* SoundManager::Create(int resourceId, bool is3D, unsigned bufferCount)
+{
     const std::string name = "#" + std::to_string(resourceId);
     return Create(name.c_str(), is3D, bufferCount);
 }
 
-Sound* SoundManager::CreateOgg(const char* path, bool is3D, unsigned bufferCount) {
-    if (context == nullptr || path == nullptr || bufferCount == 0) return nullptr;
-    std::FILE* file = isRegularFile(path) ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr) {
-        dxTracer.trace("(!) SoundManager::Create : could not locate %s", path);
+Sound* SoundManager::CreateOgg(const char* path, bool is3D, unsigned bufferCount)
+{
+    if (context == nullptr || path == nullptr || bufferCount == 0) {
         return nullptr;
     }
-    OggVorbis_File stream;
-    if (ov_open(file, &stream, nullptr, 0) != 0) {
-        // On failure the decoder leaves the file to its opener.
-        std::fclose(file);
-        dxTracer.trace("(!) SoundManager::Create : %s is not an Ogg Vorbis stream.", path);
-        return nullptr;
-    }
-    OggStreamCloser closer{&stream};
-
-    const vorbis_info* info = ov_info(&stream, -1);
-    const ogg_int64_t frames = ov_pcm_total(&stream, -1);
-    if (info == nullptr || frames < 0 || info->channels <= 0 || info->rate <= 0) {
-        dxTracer.trace("(!) SoundManager::Create : %s is not an Ogg Vorbis stream.", path);
-        return nullptr;
-    }
-    // Decoded to 16-bit PCM: 2 bytes a sample, channels samples a frame.
-    WaveFormat format;
-    format.formatTag = WaveFormat::pcmTag;
-    format.channels = uint16_t(std::min(info->channels, 0xFFFF));
-    format.samplesPerSecond = uint32_t(std::min<long>(info->rate, 0x7FFFFFFF));
-    format.bitsPerSample = 16;
-    format.blockAlign = uint16_t(format.channels * 2);
-    format.averageBytesPerSecond = format.samplesPerSecond * format.blockAlign;
-    // A damaged stream can claim up to 2^63 frames: a count past any buffer's
-    // size is refused as it stands, before the byte count could wrap around.
-    const uint64_t size = uint64_t(frames) > maximumBufferBytes ? maximumBufferBytes + 1 : uint64_t(frames) * format.blockAlign;
-    return createSound(format, size, is3D, bufferCount, nullptr, &stream);
+    return createSound(SoundCache::Format::Ogg, path, is3D, bufferCount);
 }
 
-Sound* SoundManager::createSound(const WaveFormat& format, uint64_t dataSize, bool is3D, unsigned bufferCount,
-                                 std::unique_ptr<WaveFile> waveFile, OggVorbis_File* oggStream) {
-    if (Sound::openAlFormat(format) == 0) {
-        traceBufferError(AL_INVALID_ENUM, "unsupported sample format");
-        return nullptr;
-    }
-    if (dataSize < minimumBufferBytes || dataSize > maximumBufferBytes) {
-        traceBufferError(AL_INVALID_VALUE, "unsupported buffer size");
-        return nullptr;
-    }
-
-    alGetError();
+Sound* SoundManager::createSound(SoundCache::Format fileFormat, const char* name, bool is3D, unsigned bufferCount)
+{
     // An ordinary stereo sound has a buffer and a source for each channel.
-    const unsigned voices = Sound::voicesFor(format, is3D);
-    std::vector<unsigned> buffers(voices, 0);
-    alGenBuffers(ALsizei(voices), buffers.data());
-    if (ALenum error = alGetError(); error != AL_NO_ERROR) {
-        traceBufferError(unsigned(error), nullptr);
+    std::shared_ptr<SoundBuffer> buffer = cache.buffer(fileFormat, name, !is3D);
+    if (!buffer) {
         return nullptr;
     }
+    const unsigned voices = Sound::voicesFor(buffer->getFormat(), is3D);
+
     // The copies: one source each (two for stereo), all playing the buffers.
+    alGetError();
     std::vector<unsigned> sources;
     for (unsigned copy = 0; copy < bufferCount; ++copy) {
         ALuint voiceSources[2] = {0, 0};
         alGenSources(ALsizei(voices), voiceSources);
         if (ALenum error = alGetError(); error != AL_NO_ERROR) {
             if (copy == 0) {
-                traceBufferError(unsigned(error), "no source left");
+                SoundLoader::traceBufferError(unsigned(error), "no source left");
             } else {
                 dxTracer.trace("(!) SoundManager::Create : Error duplicating the soundbuffer for the %uth time.", copy);
             }
-            if (!sources.empty()) alDeleteSources(ALsizei(sources.size()), sources.data());
-            alDeleteBuffers(ALsizei(voices), buffers.data());
+            if (!sources.empty()) {
+                alDeleteSources(ALsizei(sources.size()), sources.data());
+            }
             return nullptr;
         }
         sources.insert(sources.end(), voiceSources, voiceSources + voices);
     }
 
-    Sound* sound = new (std::nothrow)
-        Sound(std::move(buffers), std::move(sources), uint32_t(dataSize), format, std::move(waveFile), oggStream, is3D, resampler);
+    Sound* sound = new (std::nothrow) Sound(std::move(buffer), std::move(sources), is3D, resampler, kindVolumes);
     if (sound == nullptr) {
         // Without memory the constructor never ran: the names are still here.
         alDeleteSources(ALsizei(sources.size()), sources.data());
-        alDeleteBuffers(ALsizei(buffers.size()), buffers.data());
         dxTracer.trace("(!) SoundManager::Create : Out of memory.");
         return nullptr;
     }

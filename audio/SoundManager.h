@@ -5,19 +5,26 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/WaveFile.h"
+#include "audio/KindVolumes.h"
+#include "audio/SoundCache.h"
+#include "audio/SoundKind.h"
 
 class Sound;
-struct OggVorbis_File;
 
 // Owns the sound device (OpenAL Soft) and creates sounds. The output is
 // stereo whatever format is asked for, so that pan and 3D placement stay
 // audible. Without a device every Create returns null and the game is silent.
+// Each file is read and decoded once; its sounds share its samples (see
+// SoundCache).
 class SoundManager {
 public:
     // Opens the default output device. window is not needed on this platform;
     // headphones starts in headphone mode (see setHeadphones).
-    SoundManager(void* window, int channels, int samplesPerSecond, int bitsPerSample, bool headphones = false);
+    // latencyMilliseconds is the output buffering asked of the device (about
+    // 30 ms suits a racing game; OpenAL's own default is about 70 ms); 0 or
+    // less leaves the device's default.
+    SoundManager(void* window, int channels, int samplesPerSecond, int bitsPerSample, bool headphones = false,
+                 int latencyMilliseconds = 30);
     virtual ~SoundManager();
 
     SoundManager(const SoundManager&) = delete;
@@ -39,6 +46,21 @@ public:
     int setHeadphones(bool on);
     bool hrtfEnabled() const;
     bool hasDevice() const { return context != nullptr; }
+    // The output latency the device reports, in milliseconds; -1 when it
+    // reports none.
+    double outputLatencyMilliseconds() const;
+    // The frames the device mixes in one update; 0 without a device.
+    int updateFrames() const;
+
+    // The player's volume for a kind of sound, 0..100 percent (100 at first):
+    // every sound of that kind, made before or after, is turned down by
+    // percent / 100 in amplitude on top of its own volume and pan.
+    void setKindVolume(SoundKind kind, int percent);
+
+    // What the shared sound data holds, and forgetting the data no sound
+    // uses (it is read again when asked for).
+    SoundCache::Statistics cacheStatistics() const { return cache.statistics(); }
+    void releaseUnusedData() { cache.releaseUnused(); }
 
     Sound* Create(const char* name, bool is3D, unsigned bufferCount);
     Sound* Create(int resourceId, bool is3D, unsigned bufferCount);
@@ -55,8 +77,8 @@ private:
     bool createContext();
     int attributes(int* list, int capacity) const;
     void reportHrtf();
-    Sound* createSound(const WaveFormat& format, uint64_t dataSize, bool is3D, unsigned bufferCount,
-                       std::unique_ptr<WaveFile> waveFile, OggVorbis_File* oggStream);
+    void reportLatency();
+    Sound* createSound(SoundCache::Format format, const char* name, bool is3D, unsigned bufferCount);
 
     ALCdevice* device = nullptr;   // owned
     ALCcontext* context = nullptr; // owned
@@ -65,5 +87,8 @@ private:
     bool headphones = false;
     bool loopback = false;
     int loopbackRate = outputRate;
-    int resampler = -1; // the band-limited sinc resampler's index, -1 when absent
+    int latencyMilliseconds = 0; // asked for; 0 leaves the device's default
+    int resampler = -1;          // the band-limited sinc resampler's index, -1 when absent
+    SoundCache cache;
+    std::shared_ptr<KindVolumes> kindVolumes = std::make_shared<KindVolumes>();
 };

@@ -51,7 +51,10 @@ public:
     int writeMmio(const WaveFormat& writeFormat);
 
     const WaveFormat* getFormat() const { return format.get(); }
+    // The size the data chunk claims, and how many of those bytes the file
+    // (or built-in sound) really holds.
     uint32_t getDataSize() const { return dataSize; }
+    uint32_t getDataPresent() const;
 
 private:
     // One chunk of the file: identifier, size of its contents, form type of a
@@ -78,11 +81,12 @@ private:
     std::FILE* file = nullptr;            // owned; a file opened by name
     const unsigned char* image = nullptr; // not owned; a built-in sound's bytes
     std::size_t imageSize = 0;
-    Chunk dataChunk;   // while reading, its size counts down the bytes not yet read
+    uint64_t containerSize = 0; // bytes in the file or image being read
+    Chunk dataChunk;            // while reading, its size counts down the bytes not yet read
     Chunk riffChunk;
     uint64_t dataPosition = 0; // the next byte of sample data
     uint32_t dataSize = 0;
-    uint64_t factOffset = 0;   // writing: where the "fact" chunk's value lies
+    uint64_t factOffset = 0; // writing: where the "fact" chunk's value lies
     int mode = readMode;
     bool ioFailed = false;
 };

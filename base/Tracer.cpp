@@ -40,8 +40,9 @@ void Tracer::trace(const char* format, ...) {
 
     // The line goes out in one write, which the stream's lock keeps whole when
     // several threads trace at once; it is never used as a format again.
-    if (output != nullptr && output->isOpen()) {
-        output->writeText(line);
+    ConfigFile* file = output.load();
+    if (file != nullptr && file->isOpen()) {
+        file->writeText(line);
     } else {
         std::fwrite(line, 1, length, stdout);
         std::fflush(stdout);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 class ConfigFile;
 
 // One trace channel. A line is "[tag] message\n", at most 510 characters
@@ -13,14 +15,16 @@ public:
     void setEnabled(bool enabled);
     void setOutput(ConfigFile* file);
 
-    bool isEnabled() const { return enabled; }
+    bool isEnabled() const { return enabled.load(std::memory_order_relaxed); }
 
     static constexpr int lineBufferSize = 512;
 
 private:
-    bool enabled = false;
+    // Read by every thread that traces (the network threads too), written by
+    // the game thread when tracing is switched on.
+    std::atomic<bool> enabled{false};
     const char* tag;
-    ConfigFile* output = nullptr; // not owned
+    std::atomic<ConfigFile*> output{nullptr}; // not owned
 };
 
 extern Tracer commonTracer; // "CMN": the foundation

@@ -15,11 +15,15 @@
 
 namespace {
 
+class StartedGame : public Game {
+public:
+    bool raceStarted() const override { return true; }
+};
+
 void raceFrame(benchmark::State& state)
 {
     setenv("ALSOFT_DRIVERS", "null", 0);
-    Game game;
-    game.raceStartedOverride = true;
+    StartedGame game;
     // Argument 1: with the sounds on the null device; 0: no sound manager,
     // the driving arithmetic alone.
     if (state.range(0) != 0) {

@@ -12,18 +12,25 @@
 #include "base/Tracer.h"
 
 struct OfflineSound {
-    explicit OfflineSound(const char* scratchName) : scratch(scratchName) {
+    explicit OfflineSound(const char* scratchName) : scratch(scratchName)
+    {
         dxTracer.setOutput(&traceFile);
         dxTracer.setEnabled(true);
         manager = SoundManager::createLoopback(44100);
     }
 
     // Plays the sound from its start and mixes a few frames of it.
-    void playBriefly(Sound& sound) {
+    void playBriefly(Sound& sound)
+    {
         sound.Play(0, false);
         float frames[2 * 64];
         manager->render(frames, 64);
     }
+
+    // The scratch file is rewritten in place for every input, often within
+    // one tick of the file clock and at the same size: its decoded data is
+    // dropped so that the next input is read afresh.
+    void forget() { manager->releaseUnusedData(); }
 
     ConfigFile traceFile{"/dev/null", ConfigFile::WriteMode};
     std::unique_ptr<SoundManager> manager;

@@ -6,9 +6,12 @@
 
 #include "OfflineSound.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static OfflineSound setup("ogg.ogg");
-    if (!setup.manager) return 0;
+    if (!setup.manager) {
+        return 0;
+    }
 
     const char* path = setup.scratch.write(data, size);
 
@@ -16,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sound) {
         setup.playBriefly(*sound);
     }
+    sound.reset();
+    setup.forget();
     return 0;
 }

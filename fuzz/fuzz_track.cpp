@@ -18,13 +18,14 @@ namespace {
 // One game for the whole run (it keeps settings.bin in the working
 // directory, the fuzzing scratch folder). No sound device: the race classes
 // must work without one.
+class StartedGame : public Game {
+public:
+    bool raceStarted() const override { return true; }
+};
+
 Game& fuzzGame()
 {
-    static Game* game = [] {
-        auto* created = new Game;
-        created->raceStartedOverride = true;
-        return created;
-    }();
+    static Game* game = new StartedGame;
     return *game;
 }
 

@@ -11,24 +11,30 @@
 namespace {
 
 // Reads the whole data chunk in pieces, as far as the bytes go.
-void readInPieces(WaveFile& wave) {
+void readInPieces(WaveFile& wave)
+{
     std::vector<unsigned char> piece(4096);
     uint32_t left = wave.getDataSize();
     while (left > 0) {
         uint32_t got = 0;
-        if (wave.read(piece.data(), uint32_t(piece.size()), &got) != 0 || got == 0) break;
+        if (wave.read(piece.data(), uint32_t(piece.size()), &got) != 0 || got == 0) {
+            break;
+        }
         left -= std::min(left, got);
     }
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static OfflineSound setup("wavefile.wav");
 
     {
         WaveFile wave;
-        if (wave.openImage("#1", data, size) == 0) readInPieces(wave);
+        if (wave.openImage("#1", data, size) == 0) {
+            readInPieces(wave);
+        }
     }
 
     const char* path = setup.scratch.write(data, size);
@@ -40,16 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             readInPieces(wave);
         }
     }
-    // A sound is filled to the size its data chunk claims; large claims
-    // only cost time here.
+    // Whatever the data chunk claims, the sound holds only the bytes there
+    // are: scripts/fuzz.sh runs this under a memory limit that a claim
+    // honoured would break. Ordinary sounds split a stereo file's channels,
+    // 3D ones do not.
     if (setup.manager) {
-        WaveFile probe;
-        if (probe.open(path, nullptr, WaveFile::readMode) == 0 && probe.getDataSize() <= (1u << 20)) {
-            std::unique_ptr<Sound> sound(setup.manager->Create(path, false, 2));
+        for (bool is3D : {false, true}) {
+            std::unique_ptr<Sound> sound(setup.manager->Create(path, is3D, 2));
             if (sound) {
                 setup.playBriefly(*sound);
             }
         }
+        setup.forget();
     }
     return 0;
 }

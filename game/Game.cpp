@@ -1,17 +1,25 @@
 #include "game/Game.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
-
-#include "base/Tracer.h"
 
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
+#include "base/RandomNumber.h"
+#include "base/Tracer.h"
+#include "game/LevelSingleRace.h"
+#include "game/LevelTimeTrial.h"
 #include "input/InputManager.h"
 #include "input/RaceInput.h"
+#include "menu/Menu.h"
+#include "net/LevelMultiplayer.h"
+#include "net/RaceClient.h"
+#include "net/RaceProtocol.h"
+#include "net/RaceServer.h"
 
 namespace {
 
@@ -27,11 +35,17 @@ void copyName(char* field, size_t fieldSize, const char* text)
     std::snprintf(field, fieldSize, "%s", text);
 }
 
+bool isRace(int mode)
+{
+    return mode >= ModeQuickStart && mode <= ModeMultiplayerRace;
+}
+
 } // namespace
 
 Game::Game()
 {
     raceTracer.trace("(+) Game");
+    raceTracer.trace("Game : initializing COM");
 }
 
 Game::~Game()
@@ -41,10 +55,20 @@ Game::~Game()
         raceInput->finalize();
     }
     raceInput.reset();
-    // Every sound belongs to an object of a mode, so the modes go before the
-    // sound manager; the race controls read the input manager, so they went first.
+    // The modes hold sounds and force-feedback effects, so they go while the
+    // sound manager and the input devices still exist.
+    menu.reset();
+    timeTrial.reset();
+    singleRace.reset();
+    multiplayerRace.reset();
+    // A networked race reads the race client, so the network objects go
+    // after the modes.
+    raceServer.reset();
+    raceClient.reset();
     soundManager.reset();
     inputManager.reset();
+    raceTracer.trace("~Game : uninitializing COM");
+    raceTracer.trace("~Game : uninitialized COM");
 }
 
 void Game::initialize(void* window)
@@ -53,15 +77,20 @@ void Game::initialize(void* window)
     // One channel at 22050 Hz is asked for; the manager keeps stereo output
     // so that pan and 3D placement stay audible. Headphones (HRTF) are chosen
     // when the device opens.
-    soundManager = std::make_unique<SoundManager>(window, 1, 22050, 16, headphones);
+    soundManager = std::make_unique<SoundManager>(window, 1, 22050, 16, headphones, audioLatency);
+    soundManager->setKindVolume(SoundKind::Music, musicVolume);
+    soundManager->setKindVolume(SoundKind::Speech, speechVolume);
+    soundManager->setKindVolume(SoundKind::Effects, effectsVolume);
     if (!hardwareAcceleration) {
         soundManager->setSoftwareOnly(true);
     }
     soundManager->setReverseStereo(reverseStereo);
     inputManager = std::make_unique<InputManager>();
     inputManager->initialize(window);
-    raceInput = std::make_unique<RaceInput>(*this);
+    raceInput = std::make_unique<RaceInput>(settings, inputManager.get());
     raceInput->initialize();
+    raceServer = std::make_unique<RaceServer>(this);
+    raceClient = std::make_unique<RaceClient>(this);
     frameTimer.elapsedMicroseconds();
     raceClock = 0.0f;
     setMode(ModeMenu);
@@ -74,6 +103,14 @@ void Game::run()
         return;
     }
     const float dt = static_cast<float>(frameTimer.elapsedMicroseconds()) * 0.000001f;
+    step(dt);
+    if (dt < 10.0f) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void Game::step(float dt)
+{
     raceClock += dt;
     if (inputManager) {
         inputManager->poll();
@@ -82,20 +119,227 @@ void Game::run()
     if (raceInput) {
         raceInput->setState(inputState);
     }
-    // The menu and the race levels run here once they exist; a mode's run may
-    // switch the mode and destroy itself, so nothing below touches it.
-    if (dt < 10.0f) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    inFrame = true;
+    switch (mode) {
+    case ModeMenu:
+        if (menu) {
+            menu->run(dt);
+        }
+        break;
+    case ModeQuickStart:
+    case ModeSingleRace:
+        if (singleRace) {
+            singleRace->run(dt);
+        }
+        break;
+    case ModeTimeTrial:
+    case ModeAdventure:
+        if (timeTrial) {
+            timeTrial->run(dt);
+        }
+        break;
+    case ModeMultiplayerRace:
+        if (multiplayerRace) {
+            multiplayerRace->run(dt);
+        }
+        break;
+    case ModeMultiplayerLobby: runLobby(); break;
+    default: break;
+    }
+    inFrame = false;
+    // A mode that ended itself is taken down only now that its frame is over.
+    if (pendingMode >= 0) {
+        const int next = pendingMode;
+        pendingMode = -1;
+        switchMode(next);
+    }
+}
+
+void Game::runLobby()
+{
+    if (hosting && raceServer) {
+        raceServer->sendTrackInfo(trackName, settings.nrOfLaps);
+    }
+    if (!raceClient) {
+        setMode(ModeMenu);
+        return;
+    }
+    if (raceClient->hasPlayerNumber() && raceClient->trackInfoReceived()) {
+        const std::string track = raceClient->trackName();
+        raceTracer.trace("Track selected! Track = '%s'", track.c_str());
+        setTrack(track.c_str());
+        setMode(ModeMultiplayerRace);
     }
 }
 
 void Game::setMode(int newMode)
 {
-    if (newMode == ModeMenu) {
-        raceClock = 0.0f;
+    if (inFrame) {
+        pendingMode = newMode;
+        return;
     }
-    mode = newMode;
+    switchMode(newMode);
+}
+
+void Game::takeDownRace()
+{
+    if (timeTrial) {
+        timeTrial->finalize();
+        timeTrial.reset();
+        frameTimer.elapsedMicroseconds();
+    }
+    if (singleRace) {
+        singleRace->finalize();
+        singleRace.reset();
+        frameTimer.elapsedMicroseconds();
+    }
+    if (multiplayerRace) {
+        multiplayerRace->finalize();
+        multiplayerRace.reset();
+        frameTimer.elapsedMicroseconds();
+    }
+}
+
+void Game::switchMode(int newMode)
+{
+    const int leaving = mode;
+    auto leaveMenu = [this]() {
+        if (menu) {
+            menu->finalize();
+            menu.reset();
+        }
+    };
+    switch (newMode) {
+    case ModeMenu:
+        if (isRace(leaving)) {
+            takeDownRace();
+        }
+        menu = std::make_unique<Menu>(*this);
+        menu->initialize();
+        if (leaving == ModeTimeTrial) {
+            menu->gotoTimeTrialTrackMenu();
+        } else if (leaving == ModeSingleRace) {
+            menu->gotoSingleRaceTrackMenu();
+        } else if (leaving == ModeMultiplayerRace && raceClient) {
+            raceClient->clearTrackInfo();
+            if (raceClient->sessionLost()) {
+                menu->gotoMultiplayerMenu();
+            } else if (hosting) {
+                menu->gotoServerTrackMenu();
+            } else {
+                menu->gotoClientVehicleMenu();
+            }
+        } else {
+            menu->playLogo();
+        }
+        mode = ModeMenu;
+        raceClock = 0.0f;
+        break;
+    case ModeQuickStart:
+        leaveMenu();
+        singleRace = std::make_unique<LevelSingleRace>(*this, 3, nullptr, nullptr, true);
+        singleRace->initialize(randomNumber(4));
+        mode = ModeQuickStart;
+        break;
+    case ModeTimeTrial:
+    case ModeAdventure:
+        leaveMenu();
+        timeTrial = std::make_unique<LevelTimeTrial>(*this, static_cast<unsigned>(settings.nrOfLaps), trackName,
+                                                     vehicleName, automaticTransmission);
+        timeTrial->initialize();
+        mode = newMode;
+        break;
+    case ModeSingleRace:
+        leaveMenu();
+        singleRace = std::make_unique<LevelSingleRace>(*this, static_cast<unsigned>(settings.nrOfLaps), trackName,
+                                                       vehicleName, automaticTransmission);
+        singleRace->initialize(randomNumber(4));
+        mode = ModeSingleRace;
+        break;
+    case ModeMultiplayerRace: {
+        leaveMenu();
+        // The host races its own number of laps; a guest those the host sent.
+        int laps = hosting || !raceClient ? settings.nrOfLaps : raceClient->laps();
+        if (laps < 1) {
+            laps = 1; // a race of no laps, or of a negative number, would never end
+        }
+        multiplayerRace = std::make_unique<LevelMultiplayer>(*this, static_cast<unsigned>(laps), trackName, vehicleName,
+                                                             automaticTransmission);
+        multiplayerRace->initialize(hosting);
+        mode = ModeMultiplayerRace;
+        break;
+    }
+    case ModeMultiplayerLobby:
+        leaveMenu();
+        mode = ModeMultiplayerLobby;
+        break;
+    default: break;
+    }
     frameTimer.elapsedMicroseconds();
+}
+
+int Game::joinSession(int index)
+{
+    raceTracer.trace("Game::joinSession %d", index);
+    return raceClient ? raceClient->joinSession(index) : -1;
+}
+
+int Game::joinSessionAt(const char* address)
+{
+    raceTracer.trace("Game::joinSessionAt %s", address != nullptr ? address : "");
+    return raceClient ? raceClient->joinSessionAt(address) : -1;
+}
+
+bool Game::startClient()
+{
+    if (raceClient) {
+        raceClient->initialize();
+    }
+    return true;
+}
+
+void Game::stopClient()
+{
+    if (raceClient) {
+        raceClient->finalize();
+    }
+}
+
+void Game::startEnumSessions(const char* host)
+{
+    if (raceClient) {
+        raceClient->startEnumSessions(host);
+    }
+}
+
+void Game::stopEnumSessions()
+{
+    if (raceClient) {
+        raceClient->stopEnumSessions();
+    }
+}
+
+void Game::startServer()
+{
+    if (raceServer) {
+        raceServer->initialize();
+    }
+    hosting = true;
+}
+
+void Game::stopServer()
+{
+    if (raceServer) {
+        raceServer->finalize();
+    }
+    hosting = false;
+}
+
+void Game::applicationGuid(uint8_t out[16])
+{
+    const Guid guid = ::applicationGuid();
+    std::memcpy(out, guid.bytes, sizeof guid.bytes);
 }
 
 void Game::setTrack(const char* name)
@@ -125,22 +369,30 @@ Sound* Game::loadLanguageSound(const char* fileName, bool is3D)
     if (!soundManager || fileName == nullptr) {
         return nullptr;
     }
-    char path[128];
-    std::snprintf(path, sizeof path, "Sounds/%s/%s", language, fileName);
-    Sound* sound = soundManager->CreateOgg(path, is3D, 1);
+    std::string path = std::string("Sounds/") + language + "/" + fileName;
+    Sound* sound = soundManager->CreateOgg(path.c_str(), is3D, 1);
     if (sound == nullptr) {
-        std::snprintf(path, sizeof path, "Sounds/en/%s", fileName);
-        sound = soundManager->CreateOgg(path, is3D, 1);
+        path = std::string("Sounds/en/") + fileName;
+        sound = soundManager->CreateOgg(path.c_str(), is3D, 1);
     }
     if (sound == nullptr) {
         raceTracer.trace("(!) Game::loadLanguageSound : failed to load %s", fileName);
+        return nullptr;
     }
+    sound->setKind(SoundKind::Speech);
     return sound;
 }
 
 bool Game::raceStarted() const
 {
-    return raceStartedOverride;
+    switch (mode) {
+    case ModeQuickStart:
+    case ModeSingleRace: return singleRace && singleRace->raceStarted;
+    case ModeTimeTrial:
+    case ModeAdventure: return timeTrial && timeTrial->raceStarted;
+    case ModeMultiplayerRace: return multiplayerRace && multiplayerRace->raceStarted;
+    default: return false;
+    }
 }
 
 void Game::wait(int milliseconds)
@@ -159,7 +411,10 @@ void Game::playAndWait(Sound* sound)
         return;
     }
     sound->Play(0, false);
-    while (sound->isPlaying()) {
+    // A device that stops mixing must not hold the game for ever: the wait
+    // ends a second after the sound should have.
+    const int limit = static_cast<int>(sound->length() * 1000.0f) + 1000;
+    for (int waited = 0; sound->isPlaying() && waited < limit; waited += 10) {
         wait(10);
     }
 }

@@ -7,6 +7,7 @@
 #include "base/Timer.h"
 #include "input/InputState.h"
 #include "menu/RaceSettings.h"
+#include "race/RaceContext.h"
 
 class SoundManager;
 class Sound;
@@ -31,8 +32,9 @@ enum GameMode {
 
 // The controller: owns every long-lived object and exactly one mode at a time.
 // The members other parts of the game read are public, under the names those
-// parts use (game.soundManager, game.settings, game.raceClock, ...).
-class Game {
+// parts use (game.soundManager, game.settings, game.raceClock, ...); the race
+// classes see it through the narrower RaceContext.
+class Game : public RaceContext {
 public:
     Game();
     virtual ~Game();
@@ -41,7 +43,11 @@ public:
     Game& operator=(const Game&) = delete;
 
     void initialize(void* window);
+    // One frame: measures its time, runs step, then yields 10 ms.
     void run();
+    // One frame of the given length in seconds: the race clock, the input
+    // poll, the running mode, and a mode switch it asked for.
+    void step(float dt);
     // Records the switch; when called from inside the running mode's frame it
     // takes effect right after that frame returns, so a mode is never freed
     // while it still runs.
@@ -54,17 +60,39 @@ public:
 
     // A spoken prompt from "Sounds/<language>/<file>", falling back to
     // "Sounds/en/<file>"; null when neither loads. The caller owns it.
-    Sound* loadLanguageSound(const char* fileName, bool is3D);
+    Sound* loadLanguageSound(const char* fileName, bool is3D) override;
 
-    bool raceStarted() const;
+    bool raceStarted() const override;
     void resetFrameTimer();
+
+    // Network games, for the menu: the race client searches and joins, the
+    // race server hosts. Joins block until joined (0) or failed (-1).
+    int joinSession(int index);
+    int joinSessionAt(const char* address);
+    bool startClient();
+    void stopClient();
+    void startEnumSessions(const char* host);
+    void stopEnumSessions();
+    void startServer();
+    void stopServer();
+    // The 16 bytes that name this game's network games.
+    static void applicationGuid(uint8_t out[16]);
 
     // Blocks the game for about the given time while the window's events
     // keep being handled, in slices of 10 ms. Waits that play a phrase to its
     // end go through here so the desktop never sees a frozen window.
-    void wait(int milliseconds);
+    virtual void wait(int milliseconds);
     // Plays a sound once and waits until it has ended; nothing for null.
     void playAndWait(Sound* sound);
+
+    // RaceContext
+    SoundManager* sounds() override { return soundManager.get(); }
+    RaceInput* controls() override { return raceInput.get(); }
+    InputManager* devices() override { return inputManager.get(); }
+    float clock() const override { return raceClock; }
+    int difficulty() const override { return settings.difficulty; }
+    int curveAnnouncement() const override { return settings.curveAnnouncement; }
+    bool forceFeedbackWanted() const override { return settings.forceFeedback && settings.useJoystick; }
 
     // Handed in by the shell: handles the window's pending events. May be empty.
     std::function<void()> pumpEvents;
@@ -81,6 +109,12 @@ public:
     char vehicleName[256] = "car1";
     bool automaticTransmission = true;
     RaceSettings settings;
+    std::unique_ptr<Menu> menu;
+    std::unique_ptr<LevelTimeTrial> timeTrial;
+    std::unique_ptr<LevelSingleRace> singleRace;
+    std::unique_ptr<LevelMultiplayer> multiplayerRace;
+    std::unique_ptr<RaceServer> raceServer;
+    std::unique_ptr<RaceClient> raceClient;
     bool hardwareAcceleration = true;
     bool reverseStereo = false;
     char language[64] = "en";
@@ -88,12 +122,17 @@ public:
 
     // Start-up switches beyond the classic ones, set by the shell from
     // racing.cfg before initialize().
-    bool headphones = false;     // HRTF for 3D sounds
-    int audioLatency = 30;       // milliseconds of buffered sound output
-    int musicVolume = 100;       // percent, the menu theme
-    int speechVolume = 100;      // percent, every spoken prompt and name
-    int effectsVolume = 100;     // percent, everything else
+    bool headphones = false; // HRTF for 3D sounds
+    int audioLatency = 30;   // milliseconds of buffered sound output
+    int musicVolume = 100;   // percent, the menu theme
+    int speechVolume = 100;  // percent, every spoken prompt and name
+    int effectsVolume = 100; // percent, everything else
 
-    // Lets the cars drive without a race level (tests of the race classes).
-    bool raceStartedOverride = false;
+private:
+    void switchMode(int newMode);
+    void runLobby();
+    void takeDownRace();
+
+    int pendingMode = -1; // a switch asked for inside the running frame
+    bool inFrame = false;
 };

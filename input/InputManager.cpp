@@ -175,6 +175,8 @@ InputState InputManager::state() {
     return InputState{};
 }
 
+void InputManager::adoptJoystick(std::unique_ptr<Joystick> device) { joystickDevice = std::move(device); }
+
 void InputManager::finalize() {
     if (!initialized) return;
     release();

@@ -29,6 +29,9 @@ public:
     void finalize();
 
     Joystick* joystick() const { return joystickDevice.get(); }
+    // Uses a controller made elsewhere (a stand-in device, in tests) in place
+    // of the one opened.
+    void adoptJoystick(std::unique_ptr<Joystick> device);
     Keyboard* keyboard() const { return keyboardDevice.get(); }
 
     static constexpr const char* scriptVariable = "DRIVANE_INPUT_SCRIPT";

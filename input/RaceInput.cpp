@@ -1,14 +1,11 @@
 #include "input/RaceInput.h"
 
 #include "base/Tracer.h"
-#include "game/Game.h"
 #include "input/InputManager.h"
 #include "input/Joystick.h"
-#include "menu/RaceSettings.h"
+#include "input/ControlSettings.h"
 
-RaceInput::RaceInput(Game& game) : RaceInput(game.settings, game.inputManager.get()) {}
-
-RaceInput::RaceInput(RaceSettings& raceSettings, InputManager* manager)
+RaceInput::RaceInput(ControlSettings& raceSettings, InputManager* manager)
     : settings(raceSettings), inputManager(manager) {
     raceTracer.trace("(+) RaceInput");
     // Joystick mode until initialize() reads the player's choice.

@@ -4,9 +4,8 @@
 
 #include "input/InputState.h"
 
-class Game;
 class InputManager;
-class RaceSettings;
+struct ControlSettings;
 
 // The eight race controls, read from this frame's merged input either by key
 // (keyboard mode) or through joystick binding codes measured against the
@@ -31,10 +30,9 @@ public:
         ControlCount,
     };
 
-    explicit RaceInput(Game& game);
-    // The same without a whole game: the settings and the input manager
-    // (which may be null) it would take from the game.
-    RaceInput(RaceSettings& settings, InputManager* inputManager);
+    // settings: the stored control choices, which the writers below change;
+    // inputManager may be null.
+    RaceInput(ControlSettings& settings, InputManager* inputManager);
     virtual ~RaceInput();
 
     RaceInput(const RaceInput&) = delete;
@@ -86,7 +84,7 @@ private:
     bool keyDown(Control control) const;
     int controlValue(Control control) const;
 
-    RaceSettings& settings;
+    ControlSettings& settings;
     InputManager* inputManager;
     int joystickBinding[ControlCount] = {};
     bool useJoystick = true;

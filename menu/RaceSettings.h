@@ -1,10 +1,10 @@
 #pragma once
 
-#include "input/InputState.h"
+#include "input/ControlSettings.h"
 
 // The player's settings, kept in "settings.bin" as 32 integers, one a line.
 // Fields are public: every part of the game reads them directly.
-class RaceSettings {
+class RaceSettings : public ControlSettings {
 public:
     RaceSettings();
     virtual ~RaceSettings();
@@ -13,12 +13,9 @@ public:
     void write();
     void restoreDefaults();
 
-    int joystickBinding[8];
-    InputState joystickCenter; // only the axes are stored
-    bool forceFeedback;
-    bool useJoystick;
+    // joystickBinding, joystickCenter, forceFeedback, useJoystick and
+    // keyBinding come from ControlSettings.
     bool automaticInformation;
-    uint8_t keyBinding[8];
     int copilot;           // 0 off, 1 curves only, 2 all
     int curveAnnouncement; // 0 fixed distance, 1 speed dependent
     int nrOfLaps;

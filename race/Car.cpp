@@ -8,7 +8,6 @@
 #include "audio/SoundManager.h"
 #include "base/ConfigFile.h"
 #include "base/Tracer.h"
-#include "game/Game.h"
 #include "input/ForceFeedbackEffect.h"
 #include "input/InputManager.h"
 #include "input/Joystick.h"
@@ -109,8 +108,8 @@ void setFrequency(Sound* sound, int hertz)
 
 } // namespace
 
-Car::Car(Game& game, const char* vehicleName, Track* track)
-    : game(&game), track(track), soundManager(game.soundManager.get())
+Car::Car(RaceContext& context, const char* vehicleName, Track* track)
+    : context(&context), track(track), soundManager(context.sounds())
 {
     raceTracer.trace("(+) Car");
     bool wipers = true;
@@ -169,10 +168,6 @@ Car::Car(Game& game, const char* vehicleName, Track* track)
 Car::~Car()
 {
     raceTracer.trace("(-) Car");
-    while (TimedEvent* event = events.next(nullptr)) {
-        events.remove(event);
-        delete event;
-    }
 }
 
 void Car::readVehicleFile(const char* path)
@@ -246,12 +241,11 @@ Sound* Car::loadVehicleSound(const char* value, const char* role, bool throttle,
 
 void Car::createEffects()
 {
-    if (!game->inputManager) {
+    if (context->devices() == nullptr) {
         return;
     }
-    Joystick* joystick = game->inputManager->joystick();
-    if (joystick == nullptr || !joystick->hasForceFeedback() || !game->settings.forceFeedback ||
-        !game->settings.useJoystick) {
+    Joystick* joystick = context->devices()->joystick();
+    if (joystick == nullptr || !joystick->hasForceFeedback() || !context->forceFeedbackWanted()) {
         return;
     }
     carStartEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/carstart.ffe");
@@ -288,10 +282,7 @@ void Car::finalize()
 
 void Car::schedule(int type, float delay)
 {
-    auto* event = new TimedEvent;
-    event->time = game->raceClock + delay;
-    event->type = type;
-    events.add(event);
+    events.push(context->clock() + delay, type);
 }
 
 void Car::start()
@@ -409,7 +400,7 @@ void Car::quiet()
 void Car::run(float dt)
 {
     CarControls controls;
-    if (RaceInput* input = game->raceInput.get()) {
+    if (RaceInput* input = context->controls()) {
         controls.steering = input->steering();
         controls.throttle = input->throttle();
         controls.brake = input->brake();
@@ -423,7 +414,7 @@ void Car::run(float dt)
 void Car::run(float dt, const CarControls& controls)
 {
     const bool hornPressed = controls.horn;
-    if (state == Running && game->raceStarted()) {
+    if (state == Running && context->raceStarted()) {
         drive(dt, controls);
     } else if (state == Stopped) {
         // Rolling out after the finish line.
@@ -674,10 +665,9 @@ void Car::evaluate(const RoadInfo& road)
 
 void Car::runEvents()
 {
-    while (TimedEvent* event = events.takeDue(game->raceClock)) {
-        const int type = event->type;
-        delete event;
-        switch (type) {
+    TimedEvent event;
+    while (events.takeDue(context->clock(), event)) {
+        switch (event.type) {
         case EngineStart:
             setFrequency(engineSound.get(), idleFrequency);
             setFrequency(throttleSound.get(), idleFrequency);

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "base/TList.h"
+#include "base/Schedule.h"
+#include "race/RaceContext.h"
 #include "race/CarListener.h"
 #include "race/CarState.h"
 #include "race/RoadInfo.h"
 
 class ForceFeedbackEffect;
-class Game;
 class Sound;
 class SoundManager;
 class Track;
@@ -40,7 +40,7 @@ public:
     static constexpr float shiftGlideSeconds = 0.2f;
 
     // vehicleName: one of the built-in vehicles, or the path of a vehicle file.
-    Car(Game& game, const char* vehicleName, Track* track);
+    Car(RaceContext& context, const char* vehicleName, Track* track);
     virtual ~Car();
 
     Car(const Car&) = delete;
@@ -69,7 +69,7 @@ public:
     int gearPower() const;
 
     CarState state = Idle;
-    Game* game;
+    RaceContext* context;
     Track* track;
     SoundManager* soundManager;
     std::unique_ptr<Sound> engineSound;
@@ -85,7 +85,7 @@ public:
     std::unique_ptr<Sound> wiperLoop;
     std::unique_ptr<Sound> bumpSound;
     std::unique_ptr<Sound> badShiftSound;
-    TList events;
+    Schedule events; // on the context's clock
     int frameCount = 0;
     float throttleVolume = 0.0f;
     int surface = Asphalt;

@@ -7,7 +7,6 @@
 #include "audio/SoundManager.h"
 #include "base/RandomNumber.h"
 #include "base/Tracer.h"
-#include "game/Game.h"
 #include "race/DrivingModel.h"
 #include "race/Track.h"
 
@@ -30,8 +29,8 @@ int vehicleRow(const char* name)
 
 } // namespace
 
-ComputerPlayer::ComputerPlayer(Game& game, const char* vehicleName, Track* track, int number)
-    : game(&game), track(track), soundManager(game.soundManager.get()), number(number)
+ComputerPlayer::ComputerPlayer(RaceContext& context, const char* vehicleName, Track* track, int number)
+    : context(&context), track(track), soundManager(context.sounds()), number(number)
 {
     raceTracer.trace("(+) ComputerPlayer");
     vehicleIndex = vehicleRow(vehicleName);
@@ -53,18 +52,14 @@ ComputerPlayer::ComputerPlayer(Game& game, const char* vehicleName, Track* track
     }
     char fileName[32];
     std::snprintf(fileName, sizeof fileName, "front%d.ogg", number + 1);
-    frontSound.reset(game.loadLanguageSound(fileName, false));
+    frontSound.reset(context.loadLanguageSound(fileName, false));
     std::snprintf(fileName, sizeof fileName, "tail%d.ogg", number + 1);
-    tailSound.reset(game.loadLanguageSound(fileName, false));
+    tailSound.reset(context.loadLanguageSound(fileName, false));
 }
 
 ComputerPlayer::~ComputerPlayer()
 {
     raceTracer.trace("(-) ComputerPlayer");
-    while (TimedEvent* event = events.next(nullptr)) {
-        events.remove(event);
-        delete event;
-    }
 }
 
 void ComputerPlayer::initialize(int newX, int newDistance, int newLapLength)
@@ -89,10 +84,7 @@ void ComputerPlayer::finalize()
 
 void ComputerPlayer::schedule(int type, float delay)
 {
-    auto* event = new TimedEvent;
-    event->time = game->raceClock + delay;
-    event->type = type;
-    events.add(event);
+    events.push(context->clock() + delay, type);
 }
 
 void ComputerPlayer::pendingStart()
@@ -188,7 +180,7 @@ ListenerPosition ComputerPlayer::positionRelativeTo(int px, int pd) const
 ComputerPlayer::Decision ComputerPlayer::drive(int pd)
 {
     Decision decision;
-    const int difficulty = game->settings.difficulty;
+    const int difficulty = context->difficulty();
     if (pd >= distance) {
         decision.throttle = difficulty == 0 ? 80 : 100;
     } else {
@@ -250,7 +242,7 @@ void ComputerPlayer::run(float dt, int px, int pd)
         }
     }
 
-    if (state == Running && game->raceStarted()) {
+    if (state == Running && context->raceStarted()) {
         const Decision decision = drive(pd);
         int s = decision.steering;
         int a = acceleration;
@@ -288,7 +280,8 @@ void ComputerPlayer::run(float dt, int px, int pd)
     } else if (state == Crashed && !finished && track) {
         // Waiting to restart: back to the middle of the road, so that the
         // restart does not begin with a mini crash at the spot of the crash.
-        evaluate(track->roadAt(static_cast<uint32_t>(distance)));
+        // The lookup leaves the track's record of the player's position alone.
+        evaluate(track->peekRoadAt(static_cast<uint32_t>(distance)));
     }
 
     if (hornSound) {
@@ -326,10 +319,9 @@ void ComputerPlayer::evaluate(const RoadInfo& road)
 
 void ComputerPlayer::runEvents()
 {
-    while (TimedEvent* event = events.takeDue(game->raceClock)) {
-        const int type = event->type;
-        delete event;
-        switch (type) {
+    TimedEvent event;
+    while (events.takeDue(context->clock(), event)) {
+        switch (event.type) {
         case EngineStart:
             if (engineSound) {
                 engineSound->setFrequency(idleFrequency);

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "base/TList.h"
+#include "base/Schedule.h"
+#include "race/RaceContext.h"
 #include "race/CarState.h"
 #include "race/RoadInfo.h"
 
-class Game;
 class Sound;
 class SoundManager;
 class Track;
@@ -35,7 +35,7 @@ public:
 
     static constexpr float restartDelaySeconds = 5.0f;
 
-    ComputerPlayer(Game& game, const char* vehicleName, Track* track, int number);
+    ComputerPlayer(RaceContext& context, const char* vehicleName, Track* track, int number);
     virtual ~ComputerPlayer();
 
     ComputerPlayer(const ComputerPlayer&) = delete;
@@ -65,7 +65,7 @@ public:
     ListenerPosition positionRelativeTo(int px, int pd) const;
 
     CarState state = Idle;
-    Game* game;
+    RaceContext* context;
     Track* track;
     SoundManager* soundManager;
     std::unique_ptr<Sound> engineSound;
@@ -76,7 +76,7 @@ public:
     std::unique_ptr<Sound> bumpSound;
     std::unique_ptr<Sound> frontSound;
     std::unique_ptr<Sound> tailSound;
-    TList events;
+    Schedule events; // on the context's clock
     int frameCount = 0;
     int surface = Asphalt;
     int speed = 0;

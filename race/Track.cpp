@@ -1,5 +1,9 @@
 #include "race/Track.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +13,7 @@
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
 #include "base/Tracer.h"
-#include "game/Game.h"
+#include "race/RaceContext.h"
 
 namespace {
 
@@ -199,9 +203,29 @@ struct FileCloser {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
 
+// Opens a file for reading only when it is a regular file: a named pipe or a
+// device would block the game or never end.
+std::FILE* openRegularFile(const char* path)
+{
+    const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(descriptor, "r");
+    if (stream == nullptr) {
+        ::close(descriptor);
+    }
+    return stream;
+}
+
 } // namespace
 
-Track::Track(const char* trackName, Game& game) : game(&game)
+Track::Track(const char* trackName, RaceContext& context) : context(&context)
 {
     if (trackName == nullptr) {
         trackName = "";
@@ -226,7 +250,7 @@ Track::Track(const char* trackName, Game& game) : game(&game)
         fromFile = true;
         usable = readFile(trackName) && checkSegments(trackName);
     }
-    if (SoundManager* sounds = game.soundManager.get()) {
+    if (SoundManager* sounds = context.sounds()) {
         ambienceA.reset(sounds->Create(146, false, 1));
         ambienceB.reset(sounds->Create(147, false, 1));
         weatherLoop.reset(sounds->Create(156, false, 1));
@@ -241,7 +265,7 @@ Track::~Track()
 
 bool Track::readFile(const char* path)
 {
-    std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(path, "r"));
+    std::unique_ptr<std::FILE, FileCloser> stream(openRegularFile(path));
     if (!stream) {
         commonTracer.trace("(!) Error opening file %s", path);
         return false;
@@ -262,6 +286,10 @@ bool Track::readFile(const char* path)
         }
         if (!reader.next(segment.surface) || !reader.next(segment.length)) {
             break;
+        }
+        if (read.size() >= maxSegments) {
+            raceTracer.trace("(!) Track : %s holds more than %u segments", path, static_cast<unsigned>(maxSegments));
+            return false;
         }
         if (segment.type > AmbientOnce) {
             raceTracer.trace("Track : segment %u has the unknown type %d, taken as a straight",
@@ -361,6 +389,27 @@ void Track::finalize()
 
 RoadInfo Track::roadAt(uint32_t distance)
 {
+    uint32_t segment = 0;
+    uint32_t position = 0;
+    const RoadInfo road = lookUp(distance, segment, position);
+    if (segment != UINT32_MAX) {
+        previousPositionInSegment = positionInSegment;
+        currentSegment = segment;
+        positionInSegment = position;
+    }
+    return road;
+}
+
+RoadInfo Track::peekRoadAt(uint32_t distance) const
+{
+    uint32_t segment = 0;
+    uint32_t position = 0;
+    return lookUp(distance, segment, position);
+}
+
+RoadInfo Track::lookUp(uint32_t distance, uint32_t& segmentIndex, uint32_t& position) const
+{
+    segmentIndex = UINT32_MAX;
     RoadInfo road;
     road.left = -halfWidth;
     road.right = halfWidth;
@@ -377,10 +426,9 @@ RoadInfo Track::roadAt(uint32_t distance)
         const Segment& segment = segments[i];
         const uint32_t length = static_cast<uint32_t>(segment.length);
         if (within < start + length) {
-            previousPositionInSegment = positionInSegment;
-            currentSegment = i;
-            positionInSegment = within - start;
-            centre += driftOver(segment.type, positionInSegment);
+            segmentIndex = i;
+            position = within - start;
+            centre += driftOver(segment.type, position);
             road.left = static_cast<int32_t>(centre - halfWidth);
             road.right = static_cast<int32_t>(centre + halfWidth);
             road.surface = segment.surface;
@@ -446,7 +494,7 @@ bool Track::nextAnnouncement(uint32_t distance, int speed, RoadInfo& announcemen
         return false;
     }
     uint32_t index;
-    if (game->settings.curveAnnouncement == 0) {
+    if (context->curveAnnouncement() == 0) {
         // The segment after the current one, when the car passes the point
         // 3000 units before the end of the current segment.
         const uint32_t length = static_cast<uint32_t>(segments[currentSegment].length);

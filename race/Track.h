@@ -5,7 +5,7 @@
 
 #include "race/RoadInfo.h"
 
-class Game;
+class RaceContext;
 class Sound;
 
 // A closed lap of segments on one distance axis. Curves are sideways drift of
@@ -15,7 +15,7 @@ class Sound;
 class Track {
 public:
     // name: one of the built-in tracks, or the path of a track file.
-    Track(const char* trackName, Game& game);
+    Track(const char* trackName, RaceContext& context);
     virtual ~Track();
 
     Track(const Track&) = delete;
@@ -29,6 +29,9 @@ public:
     // The road at a distance counted over every lap driven; records the
     // position for run() and nextAnnouncement().
     RoadInfo roadAt(uint32_t distance);
+    // The same road without recording anything: for lookups that must not
+    // move the position the announcements are measured from.
+    RoadInfo peekRoadAt(uint32_t distance) const;
     void run(float dt);
     // True when the co-pilot should name a segment now; fills surface, type
     // and length of the announcement.
@@ -42,7 +45,10 @@ public:
     // be raced: the lap length divides every distance.
     bool valid() const { return usable; }
 
-    Game* game;
+    // A track file with more segments than this is refused as damaged.
+    static constexpr uint32_t maxSegments = 65536;
+
+    RaceContext* context;
     bool fromFile = false;
     uint32_t segmentCount = 0;
     int32_t lapLength = 0;
@@ -66,6 +72,7 @@ public:
     static int64_t driftOver(int32_t type, uint32_t covered);
 
 private:
+    RoadInfo lookUp(uint32_t distance, uint32_t& segment, uint32_t& position) const;
     bool readFile(const char* path);
     bool checkSegments(const char* what);
 

@@ -22,9 +22,16 @@ for name in "${targets[@]}"; do
   corpus="$scratch/$name"
   mkdir -p "$corpus"
   [ -d "$root/fuzz/corpus/$name" ] && cp -r "$root/fuzz/corpus/$name/." "$corpus/"
+  # The sound loaders must never set aside more than the bytes of an input can
+  # fill: a lying header that is believed breaks their tighter limit (libFuzzer
+  # takes it for single allocations as well as for the whole process).
+  case "$name" in
+    wavefile|ogg) rss=512 ;;
+    *) rss=2048 ;;
+  esac
   echo "fuzz: $name for ${seconds}s"
   if ! (cd "$scratch" && "$root/build-fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 \
-          -rss_limit_mb=2048 -print_final_stats=1 "$corpus" >"$scratch/$name.log" 2>&1); then
+          -rss_limit_mb="$rss" -print_final_stats=1 "$corpus" >"$scratch/$name.log" 2>&1); then
     echo "fuzz: $name FAILED"; tail -40 "$scratch/$name.log"; failed=1
   else
     grep -E 'stat::number_of_executed_units' "$scratch/$name.log" || true

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "LevelFixture.h"
 #include "TempFolder.h"
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
 #include "base/ConfigFile.h"
 #include "base/Tracer.h"
 #include "game/Game.h"
+#include "input/HapticDevice.h"
+#include "input/InputManager.h"
+#include "input/Joystick.h"
 
 namespace {
 
@@ -53,6 +59,8 @@ TEST(GameTest, LanguageSoundFallsBackToEnglish)
         std::unique_ptr<Sound> english(game.loadLanguageSound("front1.ogg", false));
         EXPECT_NE(english, nullptr);
         EXPECT_GT(english ? english->length() : 0.0f, 0.1f);
+        EXPECT_EQ(english ? english->getKind() : SoundKind::Effects, SoundKind::Speech)
+            << "prompts follow the speech volume";
         EXPECT_EQ(game.loadLanguageSound("nothing.ogg", false), nullptr);
         raceTracer.setEnabled(false);
         raceTracer.setOutput(nullptr);
@@ -82,6 +90,63 @@ TEST(GameTest, InitializeAndRunFrames)
     EXPECT_GE(game.raceClock, 0.02f);
     EXPECT_LT(game.raceClock, 5.0f);
     EXPECT_FALSE(game.raceStarted());
+}
+
+} // namespace
+
+namespace {
+
+// A force-feedback device that writes what happens to it into a log that
+// outlives it.
+class LoggingHaptic : public HapticDevice {
+public:
+    explicit LoggingHaptic(std::shared_ptr<std::vector<std::string>> log) : log(std::move(log)) {}
+    ~LoggingHaptic() override { log->push_back("gone"); }
+    unsigned supported() const override { return ~0u; }
+    int createEffect(SDL_HapticEffect&) override { return nextId++; }
+    int updateEffect(int, SDL_HapticEffect&) override { return 0; }
+    int runEffect(int, uint32_t) override
+    {
+        log->push_back("run");
+        return 0;
+    }
+    int stopEffect(int) override
+    {
+        log->push_back("stop");
+        return 0;
+    }
+    void destroyEffect(int) override { log->push_back("destroy"); }
+    int setAutocenter(int) override { return 0; }
+
+private:
+    std::shared_ptr<std::vector<std::string>> log;
+    int nextId = 0;
+};
+
+class GameShutdownTest : public LevelFixture {};
+
+TEST_F(GameShutdownTest, RaceGoesBeforeTheDevices)
+{
+    std::filesystem::create_directory_symlink(std::filesystem::path(DRIVANE_DATA_DIR) / "effects", "effects");
+    auto log = std::make_shared<std::vector<std::string>>();
+    {
+        auto game = std::make_unique<QuickGame>();
+        game->soundManager = SoundManager::createLoopback();
+        game->inputManager = std::make_unique<InputManager>();
+        game->inputManager->adoptJoystick(std::make_unique<Joystick>(nullptr, std::make_unique<LoggingHaptic>(log)));
+        game->raceInput = std::make_unique<RaceInput>(game->settings, game->inputManager.get());
+        game->settings.forceFeedback = true;
+        game->settings.useJoystick = true;
+        game->setTrack("belgium");
+        game->setMode(ModeTimeTrial);
+        for (int frame = 0; frame < 60; ++frame) {
+            game->step(0.05f); // the car starts at 1.5 s and plays its start effect
+        }
+        ASSERT_NE(std::find(log->begin(), log->end(), "run"), log->end());
+    }
+    ASSERT_FALSE(log->empty());
+    EXPECT_EQ(log->back(), "gone") << "nothing reaches the device after it was closed";
+    EXPECT_EQ(std::count(log->begin(), log->end(), "gone"), 1);
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST_F(CarTest, DrivesWithTheRaceControls)
 {
     Track track("belgium", game);
     ASSERT_EQ(track.initialize(), 0);
-    game.raceInput = std::make_unique<RaceInput>(game);
+    game.raceInput = std::make_unique<RaceInput>(game.settings, nullptr);
     game.raceInput->initialize();
     game.raceInput->setUseJoystick(false);
     Car car(game, "car1", &track);
@@ -182,7 +182,7 @@ TEST_F(CarTest, DrivesWithTheRaceControls)
     EXPECT_GT(car.speed, 0);
     EXPECT_LT(car.x, 0) << "steered to the left";
     // Until the level's countdown ends the car does not move.
-    game.raceStartedOverride = false;
+    game.started = false;
     const int distance = car.distance;
     car.run(0.01f);
     EXPECT_EQ(car.distance, distance);

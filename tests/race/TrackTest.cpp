@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,12 +131,40 @@ TEST_F(TrackTest, TrackFiles)
     }
 }
 
-TEST_F(TrackTest, MissingFileCannotBeRaced)
+TEST_F(TrackTest, MissingOrUnusableFileCannotBeRaced)
 {
-    Track track("Tracks/none.trk", game);
-    EXPECT_FALSE(track.valid());
-    EXPECT_EQ(track.initialize(), -1);
-    EXPECT_EQ(track.segmentAt(1000), UINT32_MAX);
+    // A named pipe nobody writes to would block a plain open for ever; a
+    // folder is no track either.
+    ASSERT_EQ(::mkfifo("pipe.trk", 0600), 0);
+    std::filesystem::create_directory("folder.trk");
+    std::string tooMany;
+    for (uint32_t i = 0; i <= Track::maxSegments; ++i) {
+        tooMany += "0 0 1000\n";
+    }
+    writeFile("huge.trk", tooMany);
+    for (const char* path : {"Tracks/none.trk", "pipe.trk", "folder.trk", "huge.trk"}) {
+        SCOPED_TRACE(path);
+        Track track(path, game);
+        EXPECT_FALSE(track.valid());
+        EXPECT_EQ(track.initialize(), -1);
+        EXPECT_EQ(track.segmentAt(1000), UINT32_MAX);
+    }
+}
+
+TEST_F(TrackTest, PeekingLeavesThePositionAlone)
+{
+    Track track("belgium", game);
+    ASSERT_EQ(track.initialize(), 0);
+    const RoadInfo recorded = track.roadAt(40000);
+    const uint32_t segment = track.currentSegment;
+    const uint32_t position = track.positionInSegment;
+    const RoadInfo peeked = track.peekRoadAt(200000);
+    EXPECT_EQ(track.currentSegment, segment);
+    EXPECT_EQ(track.positionInSegment, position);
+    EXPECT_NE(peeked.type, recorded.type);
+    const RoadInfo again = track.peekRoadAt(40000);
+    EXPECT_EQ(again.left, recorded.left);
+    EXPECT_EQ(again.type, recorded.type);
 }
 
 TEST_F(TrackTest, LongNameLeavesTheNameEmpty)

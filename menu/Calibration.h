@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+#include "input/InputState.h"
+
+class RaceInput;
+class RaceSettings;
+
+// The state of one calibration of the race controls: the player shows, one
+// control after the other, the key (keyboard mode) or the axis half or button
+// (controller mode) to use. Controller mode first takes the resting position
+// of the controller, against which every axis is then measured.
+class Calibration {
+public:
+    static constexpr int controlCount = 8;
+    // Step of a finished calibration.
+    static constexpr int doneStep = 9;
+    // How far from the centre an axis must be pushed to be taken.
+    static constexpr int axisThreshold = 50;
+
+    Calibration();
+    virtual ~Calibration();
+
+    void start(bool controller);
+    void reset();
+
+    bool running() const { return keyboardMode || controllerMode; }
+    bool controller() const { return controllerMode; }
+    int step() const { return currentStep; }
+
+    // Takes this frame's input for the present step when there is one to
+    // take; true when it was taken (the step has then advanced).
+    bool take(const InputState& state);
+
+    // Stores what was taken: through the race controls when there are any,
+    // else into the settings directly. The settings file is not written.
+    void commit(RaceInput* raceInput, RaceSettings& settings) const;
+
+    // The lowest key code 1..254 held down and not yet taken; 0 for none.
+    int detectKey(const InputState& state) const;
+    // The lowest binding code 1..20 whose condition holds and not yet taken;
+    // 0 for none.
+    int detectControllerInput(const InputState& state) const;
+
+    InputState capturedCenter;
+    int capturedCode[controlCount] = {};
+    uint8_t capturedKey[controlCount] = {};
+
+private:
+    bool keyboardMode = false;
+    bool controllerMode = false;
+    int currentStep = 0;
+};
