@@ -51,7 +51,8 @@ CEILING_DB = -1.5          # sample peak before encoding: Vorbis overshoots a li
 LEAD_SECONDS = 0.015
 TAIL_SECONDS = 0.04
 HIGHPASS_HZ = 70.0
-TRIM_DB = -45.0            # relative to the loudest 5 ms: what is quieter at either end is silence
+TRIM_DB = -36.0            # relative to the loudest 20 ms: what is quieter at either end is silence
+                           # or the voice's breath noise (awb has a floor about 45 dB down)
 OGG_QUALITY = "3"
 
 # Voice of each language: the engine voice of sound/speech.py, an espeak-ng
@@ -112,11 +113,11 @@ def clean(path, settings):
         rate = out_rate
     sos = signal.butter(2, HIGHPASS_HZ, "highpass", fs=rate, output="sos")
     x = signal.sosfilt(sos, x)
-    window = max(1, int(0.005 * rate))
+    window = max(1, int(0.02 * rate))
     envelope = np.sqrt(np.maximum(ndimage.uniform_filter1d(x * x, window), 0.0))
     loud = np.nonzero(envelope > envelope.max() * 10 ** (TRIM_DB / 20))[0]
     if len(loud):
-        first = max(0, loud[0] - int(0.01 * rate))
+        first = max(0, loud[0] - int(0.02 * rate))
         last = min(len(x), loud[-1] + int(0.03 * rate))
         x = x[first:last]
     return rate, fade(x, rate, 0.003)
