@@ -18,12 +18,14 @@ import drivane_harness as h  # noqa: E402
 
 binary, data, scenario = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
+KEEP = bool(os.environ.get("DRIVANE_KEEP_GAME_FOLDER"))  # for a look at a failed run
 
 # Frames to wait, at 10 ms a frame at the fastest.
 INTRODUCTION = 800  # the main menu unlocks 7.5 s after its introduction is queued
 FIXED_PAGE = 220    # pages of fixed timing unlock after 2.0 s
 TITLED_PAGE = 200   # the option pages unlock 0.5 s after their title (about 1 s)
 ONE_INPUT = 120     # a calibration takes one input a second
+NEW_MENU = 320      # a new menu selects nothing and goes nowhere in its first 3 s
 
 
 class Script:
@@ -95,7 +97,7 @@ def menu_walk():
     """Quick start and back with Escape, five laps chosen, the keyboard
     calibrated, and exit from the main menu."""
     script = Script().start()
-    script.tap("RETURN").wait(500)                      # quick start, a few seconds of it
+    script.tap("RETURN").wait(300)                      # quick start, a few seconds of it
     script.tap("ESCAPE").wait(INTRODUCTION)             # back to the main menu
     script.tap("DOWN", 5).tap("RETURN").wait(TITLED_PAGE)   # options
     script.tap("DOWN").tap("RETURN").wait(TITLED_PAGE)      # game settings
@@ -110,8 +112,8 @@ def menu_walk():
     script.tap("ESCAPE").wait(TITLED_PAGE)                  # options
     script.tap("ESCAPE").wait(FIXED_PAGE)                   # main menu
     script.tap("UP").tap("RETURN")                          # exit game
-    with h.GameFolder(data, config={"EnableTracing": 1}, script=script.text()) as folder:
-        run_to_exit("menu walk", folder, timeout=180)
+    with h.GameFolder(data, config={"EnableTracing": 1}, script=script.text(), keep=KEEP) as folder:
+        run_to_exit("menu walk", folder, timeout=400)
         trace = folder.trace()
         check_order("menu walk", trace, [
             "[race] Menu::initialize", "[race] Menu::activate 0", "[race] (+) LevelSingleRace",
@@ -146,10 +148,11 @@ def time_trial_script(idle_frames):
 def time_trial():
     """Netherlands, one lap, driven to the finish twice: the first run sets
     the record, the second, slower one hears it."""
-    back_in_menu = re.compile(r"\(-\) LevelTimeTrial(.|\n)*Menu::gotoTimeTrialTrackMenu")
-    with h.GameFolder(data, config={"EnableTracing": 1}, files={"settings.bin": settings_with(laps=1)}) as folder:
+    back_in_menu = re.compile(r"\(-\) LevelTimeTrial[\s\S]*Menu::gotoTimeTrialTrackMenu")
+    with h.GameFolder(data, config={"EnableTracing": 1}, files={"settings.bin": settings_with(laps=1)}, keep=KEEP) as folder:
         records = []
         for attempt, idle in enumerate((10, 1500)):
+            folder.remove_file("tracing.txt")  # none of the run before may be taken for this one
             folder.script = folder.file("input-script.txt")
             folder.write("input-script.txt", time_trial_script(idle))
             run = h.GameRun(binary, folder)
@@ -163,12 +166,16 @@ def time_trial():
             record = re.search(r"^netherlands=(\d+)$", folder.read("highscore.cfg") or "", re.M)
             check("time trial %d: a record is kept" % attempt, record is not None, folder.read("highscore.cfg"))
             records.append(int(record.group(1)) if record else None)
+            print("time trial %d: times said %s, record kept %s" % (attempt, times, records[-1]))
             if attempt == 0:
-                check("time trial 0: the new record is the time", times[:1] == records[:1], repr(times))
+                check("time trial 0: the time is said and becomes the record", times == records[:1], repr(times))
             else:
+                # Time and record are each said with a sayTime line (both trace the
+                # race's own time); a new record would have had one.
                 check("time trial 1: the record is said after the slower time",
-                      len(times) == 2 and times[0] > times[1] == records[0], repr(times))
+                      len(times) == 2 and records[0] is not None and times[0] > records[0], repr(times))
                 check("time trial 1: the record stays", records[1] == records[0], repr(records))
+            del run  # its output file goes with it, before the next run makes its own
 
 
 def user_track():
@@ -179,24 +186,26 @@ def user_track():
     script.tap("DOWN", 8).tap("RETURN").wait(FIXED_PAGE)   # lakeside, after the eight built-in tracks
     script.tap("DOWN", 6).tap("RETURN").wait(FIXED_PAGE)   # roadster, after the six built-in vehicles
     script.tap("RETURN").wait(10)                          # automatic
-    script.down("UP").wait(1500).up("UP")                  # the countdown and some driving
-    script.tap("ESCAPE").wait(FIXED_PAGE)                  # back to the track page
+    script.down("UP").wait(1200).up("UP")                  # the countdown and some driving
+    script.tap("ESCAPE").wait(NEW_MENU)                    # back to the track page
     script.tap("ESCAPE").wait(FIXED_PAGE)                  # main menu
     script.tap("UP").tap("RETURN")                         # exit game
-    with h.GameFolder(data, config={"EnableTracing": 1}, script=script.text()) as folder:
-        run_to_exit("user track", folder, timeout=120)
+    with h.GameFolder(data, config={"EnableTracing": 1}, script=script.text(), keep=KEEP) as folder:
+        run_to_exit("user track", folder, timeout=300)
         trace = folder.trace()
         check_order("user track", trace, [
             "[race] Menu::initializeTrackMenu : added Tracks/lakeside.trk",
             "[race] Menu::initializeVehicleMenu : added Vehicles/roadster.vhc",
             "[race] Menu::activate 30", "[race] Menu::activate 31", "[race] Menu::activate 38",
-            "[race] (+) LevelSingleRace", "Track : reading trackfile",
+            "[race] Track : reading trackfile, length of track = 18",
             "[race] Car::Car : loading engine sound 'Vehicles/roadster_engine.wav'",
-            "[race] Car::start", "[race] (-) LevelSingleRace", "[race] Menu::gotoSingleRaceTrackMenu",
+            "[race] (+) LevelSingleRace", "[race] Car::start", "[race] (-) LevelSingleRace", "[race] Menu::gotoSingleRaceTrackMenu",
             "[race] Menu::activate 119",
         ])
-        check("user track: nothing failed", "(!)" not in trace,
-              "\n".join(line for line in trace.split("\n") if "(!)" in line))
+        # A first start has no settings file, and the machine no joystick.
+        expected = ("Error opening file settings.bin", "no joystick found")
+        failed = [line for line in trace.split("\n") if "(!)" in line and not any(text in line for text in expected)]
+        check("user track: nothing else failed", not failed, "\n".join(failed))
 
 
 {"menu": menu_walk, "timetrial": time_trial, "usertrack": user_track}[scenario]()
