@@ -16,6 +16,10 @@
 #include "input/InputManager.h"
 #include "input/RaceInput.h"
 #include "menu/Menu.h"
+#include "net/LevelMultiplayer.h"
+#include "net/RaceClient.h"
+#include "net/RaceProtocol.h"
+#include "net/RaceServer.h"
 
 namespace {
 
@@ -56,6 +60,11 @@ Game::~Game()
     menu.reset();
     timeTrial.reset();
     singleRace.reset();
+    multiplayerRace.reset();
+    // A networked race reads the race client, so the network objects go
+    // after the modes.
+    raceServer.reset();
+    raceClient.reset();
     soundManager.reset();
     inputManager.reset();
     raceTracer.trace("~Game : uninitializing COM");
@@ -80,6 +89,8 @@ void Game::initialize(void* window)
     inputManager->initialize(window);
     raceInput = std::make_unique<RaceInput>(settings, inputManager.get());
     raceInput->initialize();
+    raceServer = std::make_unique<RaceServer>(this);
+    raceClient = std::make_unique<RaceClient>(this);
     frameTimer.elapsedMicroseconds();
     raceClock = 0.0f;
     setMode(ModeMenu);
@@ -128,6 +139,12 @@ void Game::step(float dt)
             timeTrial->run(dt);
         }
         break;
+    case ModeMultiplayerRace:
+        if (multiplayerRace) {
+            multiplayerRace->run(dt);
+        }
+        break;
+    case ModeMultiplayerLobby: runLobby(); break;
     default: break;
     }
     inFrame = false;
@@ -136,6 +153,23 @@ void Game::step(float dt)
         const int next = pendingMode;
         pendingMode = -1;
         switchMode(next);
+    }
+}
+
+void Game::runLobby()
+{
+    if (hosting && raceServer) {
+        raceServer->sendTrackInfo(trackName, settings.nrOfLaps);
+    }
+    if (!raceClient) {
+        setMode(ModeMenu);
+        return;
+    }
+    if (raceClient->hasPlayerNumber() && raceClient->trackInfoReceived()) {
+        const std::string track = raceClient->trackName();
+        raceTracer.trace("Track selected! Track = '%s'", track.c_str());
+        setTrack(track.c_str());
+        setMode(ModeMultiplayerRace);
     }
 }
 
@@ -160,6 +194,11 @@ void Game::takeDownRace()
         singleRace.reset();
         frameTimer.elapsedMicroseconds();
     }
+    if (multiplayerRace) {
+        multiplayerRace->finalize();
+        multiplayerRace.reset();
+        frameTimer.elapsedMicroseconds();
+    }
 }
 
 void Game::switchMode(int newMode)
@@ -182,6 +221,15 @@ void Game::switchMode(int newMode)
             menu->gotoTimeTrialTrackMenu();
         } else if (leaving == ModeSingleRace) {
             menu->gotoSingleRaceTrackMenu();
+        } else if (leaving == ModeMultiplayerRace && raceClient) {
+            raceClient->clearTrackInfo();
+            if (raceClient->sessionLost()) {
+                menu->gotoMultiplayerMenu();
+            } else if (hosting) {
+                menu->gotoServerTrackMenu();
+            } else {
+                menu->gotoClientVehicleMenu();
+            }
         } else {
             menu->playLogo();
         }
@@ -209,6 +257,19 @@ void Game::switchMode(int newMode)
         singleRace->initialize(randomNumber(4));
         mode = ModeSingleRace;
         break;
+    case ModeMultiplayerRace: {
+        leaveMenu();
+        // The host races its own number of laps; a guest those the host sent.
+        int laps = hosting || !raceClient ? settings.nrOfLaps : raceClient->laps();
+        if (laps < 1) {
+            laps = 1; // a race of no laps, or of a negative number, would never end
+        }
+        multiplayerRace = std::make_unique<LevelMultiplayer>(*this, static_cast<unsigned>(laps), trackName, vehicleName,
+                                                             automaticTransmission);
+        multiplayerRace->initialize(hosting);
+        mode = ModeMultiplayerRace;
+        break;
+    }
     case ModeMultiplayerLobby:
         leaveMenu();
         mode = ModeMultiplayerLobby;
@@ -216,6 +277,69 @@ void Game::switchMode(int newMode)
     default: break;
     }
     frameTimer.elapsedMicroseconds();
+}
+
+int Game::joinSession(int index)
+{
+    raceTracer.trace("Game::joinSession %d", index);
+    return raceClient ? raceClient->joinSession(index) : -1;
+}
+
+int Game::joinSessionAt(const char* address)
+{
+    raceTracer.trace("Game::joinSessionAt %s", address != nullptr ? address : "");
+    return raceClient ? raceClient->joinSessionAt(address) : -1;
+}
+
+bool Game::startClient()
+{
+    if (raceClient) {
+        raceClient->initialize();
+    }
+    return true;
+}
+
+void Game::stopClient()
+{
+    if (raceClient) {
+        raceClient->finalize();
+    }
+}
+
+void Game::startEnumSessions(const char* host)
+{
+    if (raceClient) {
+        raceClient->startEnumSessions(host);
+    }
+}
+
+void Game::stopEnumSessions()
+{
+    if (raceClient) {
+        raceClient->stopEnumSessions();
+    }
+}
+
+void Game::startServer()
+{
+    if (raceServer) {
+        raceServer->initialize();
+    }
+    hosting = true;
+}
+
+void Game::stopServer()
+{
+    if (raceServer) {
+        raceServer->finalize();
+    }
+    hosting = false;
+}
+
+void Game::applicationGuid(uint8_t out[16])
+{
+    const Guid guid = ::applicationGuid();
+    std::memcpy(out, guid.bytes, sizeof guid.bytes);
 }
 
 void Game::setTrack(const char* name)
@@ -266,6 +390,7 @@ bool Game::raceStarted() const
     case ModeSingleRace: return singleRace && singleRace->raceStarted;
     case ModeTimeTrial:
     case ModeAdventure: return timeTrial && timeTrial->raceStarted;
+    case ModeMultiplayerRace: return multiplayerRace && multiplayerRace->raceStarted;
     default: return false;
     }
 }

@@ -65,6 +65,19 @@ public:
     bool raceStarted() const override;
     void resetFrameTimer();
 
+    // Network games, for the menu: the race client searches and joins, the
+    // race server hosts. Joins block until joined (0) or failed (-1).
+    int joinSession(int index);
+    int joinSessionAt(const char* address);
+    bool startClient();
+    void stopClient();
+    void startEnumSessions(const char* host);
+    void stopEnumSessions();
+    void startServer();
+    void stopServer();
+    // The 16 bytes that name this game's network games.
+    static void applicationGuid(uint8_t out[16]);
+
     // Blocks the game for about the given time while the window's events
     // keep being handled, in slices of 10 ms. Waits that play a phrase to its
     // end go through here so the desktop never sees a frozen window.
@@ -99,6 +112,9 @@ public:
     std::unique_ptr<Menu> menu;
     std::unique_ptr<LevelTimeTrial> timeTrial;
     std::unique_ptr<LevelSingleRace> singleRace;
+    std::unique_ptr<LevelMultiplayer> multiplayerRace;
+    std::unique_ptr<RaceServer> raceServer;
+    std::unique_ptr<RaceClient> raceClient;
     bool hardwareAcceleration = true;
     bool reverseStereo = false;
     char language[64] = "en";
@@ -114,6 +130,7 @@ public:
 
 private:
     void switchMode(int newMode);
+    void runLobby();
     void takeDownRace();
 
     int pendingMode = -1; // a switch asked for inside the running frame

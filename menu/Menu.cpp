@@ -5,10 +5,13 @@
 #include <iterator>
 
 #include "audio/Sound.h"
+#include "base/ConfigFile.h"
 #include "base/Tracer.h"
 #include "game/Game.h"
 #include "input/KeyCodes.h"
 #include "input/RaceInput.h"
+#include "net/RaceClient.h"
+#include "net/SessionInfo.h"
 
 namespace {
 
@@ -807,18 +810,103 @@ void Menu::stopCalibrating()
 
 // ---------------------------------------------------------------- network
 
-// The network actions come with the network game; until then they do nothing.
-void Menu::searchLocalNetwork() {}
+namespace {
 
-void Menu::searchEnded() {}
+constexpr float searchSeconds = 5.0f;      // a local search runs this long
+constexpr unsigned maxSpokenSessions = 59; // the spoken count stops here
+constexpr int internetAddressLength = 256; // "server" of internet.txt
 
-void Menu::joinInternetGame() {}
+} // namespace
 
-void Menu::hostGame() {}
+void Menu::searchLocalNetwork()
+{
+    navigation = false;
+    game.startClient();
+    game.startEnumSessions(nullptr);
+    play(prompt("searchingforgames.ogg"));
+    pushEvent(SearchEndedEvent, searchSeconds, nullptr);
+}
 
-void Menu::joinListedServer(const MenuItem& /*item*/) {}
+void Menu::searchEnded()
+{
+    game.stopEnumSessions();
+    RaceClient* client = game.raceClient.get();
+    const unsigned found = client != nullptr ? client->nSessions() : 0;
+    // The count is spoken up to 59; the list holds every session.
+    const unsigned spoken = found < maxSpokenSessions ? found : maxSpokenSessions;
+    Sound* count = prompt(std::to_string(spoken) + ".ogg");
+    play(count);
+    pushEvent(PlayEvent, lengthOf(count), prompt(spoken == 1 ? "serverfound.ogg" : "serversfound.ogg"));
+    std::vector<int> numbers;
+    for (unsigned i = 0; i < found; ++i) {
+        SessionInfo info;
+        int number = 0;
+        if (client->getSessionInfo(i, &info) == 0) {
+            number = std::atoi(info.name);
+        } else {
+            raceTracer.trace("(!) Menu::gotoMultiplayerListServers : illegal info on session %u", i);
+        }
+        numbers.push_back(number);
+    }
+    gotoMultiplayerListServers(numbers);
+}
 
-void Menu::stopNetworkGame() {}
+void Menu::joinInternetGame()
+{
+    char address[internetAddressLength + 1] = "0.0.0.0";
+    {
+        ConfigFile internet("internet.txt", ConfigFile::ReadMode);
+        if (internet.isOpen()) {
+            internet.readString("server", address, internetAddressLength, "0.0.0.0");
+        }
+    }
+    navigation = false;
+    game.startClient();
+    Sound* searching = prompt("searchingforgames.ogg");
+    play(searching);
+    const int joined = game.joinSessionAt(address);
+    if (searching != nullptr) {
+        searching->stop();
+    }
+    game.resetFrameTimer();
+    if (joined == 0) {
+        gotoClientVehicleMenu();
+    } else {
+        gotoMultiplayerMenu();
+    }
+}
+
+void Menu::hostGame()
+{
+    play(prompt("startingserver.ogg"));
+    game.startServer();
+    game.startClient();
+    navigation = false;
+    // The host joins its own game as a client.
+    if (game.joinSessionAt("127.0.0.1") == 0) {
+        gotoServerTrackMenu();
+    } else {
+        gotoMultiplayerMenu();
+    }
+    pushEvent(NavigationEvent, 5.0f, nullptr);
+}
+
+void Menu::joinListedServer(const MenuItem& /*item*/)
+{
+    if (game.joinSession(currentIndex) == 0) {
+        play(prompt("connectedtoserver.ogg"));
+        gotoClientVehicleMenu();
+    } else {
+        play(prompt("serverlost.ogg"));
+        gotoMultiplayerMenu();
+    }
+}
+
+void Menu::stopNetworkGame()
+{
+    game.stopClient();
+    game.stopServer();
+}
 
 void Menu::enterLobby(bool automatic)
 {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class Game;
+class Sound;
+
+// The sound of one other human racer in a networked race: engine, brake,
+// horn, start and crash placed in 3D around the listening player's car, and
+// the spoken "in front of you" and "on your tail" for this racer's number.
+class NetworkPlayer {
+public:
+    NetworkPlayer();
+    virtual ~NetworkPlayer();
+
+    NetworkPlayer(const NetworkPlayer&) = delete;
+    NetworkPlayer& operator=(const NetworkPlayer&) = delete;
+
+    void initialize(Game* game, int number, int carType, int lapLength);
+    void finalize();
+    void setEngine(bool on);
+    void silence();
+    // Places and pitches the sounds for a listener at the given sideways
+    // position and distance; dt is not used.
+    void update(float dt, int listenerX, int listenerY);
+    void sayInFront();
+    void sayOnTail();
+    void playStart();
+    void playCrash();
+
+    // The distance from the listener along the lap, ahead (positive) or
+    // behind, whichever is shorter: exactly half a lap is ahead.
+    static int64_t relativeDistance(int y, int listenerY, int lapLength);
+    // Engine pitch in hertz for a speed, with the racer's vehicle parameters.
+    int engineFrequency() const;
+    int brakeFrequency() const;
+
+    bool isActive() const { return active; }
+    bool engineOn() const { return engineFlag; }
+
+    int number = 0;
+    Game* game = nullptr; // not owned
+    int speed = 0;
+    int x = 0;
+    int y = 0;
+    bool brakeOn = false;
+    bool hornOn = false;
+
+    // The racer's vehicle, as the car type gives it.
+    int maxSpeed = 0;
+    int idleFrequency = 0;
+    int topFrequency = 0;
+    int shiftFrequency = 0;
+    int numberOfGears = 0;
+
+private:
+    void keepPlaying(Sound* sound, bool on);
+
+    bool engineFlag = false;
+    std::unique_ptr<Sound> engineSound;
+    std::unique_ptr<Sound> startSound;
+    std::unique_ptr<Sound> hornSound;
+    std::unique_ptr<Sound> brakeSound;
+    std::unique_ptr<Sound> inFrontSound;
+    std::unique_ptr<Sound> onTailSound;
+    std::unique_ptr<Sound> crashSound;
+    bool active = false;
+    int lapLength = 0;
+};

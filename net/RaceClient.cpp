@@ -1,0 +1,430 @@
+#include "net/RaceClient.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "base/Tracer.h"
+
+namespace {
+
+// The tracks a host can choose for a networked race: the eight tracks and
+// the four adventures.
+constexpr const char* networkTracks[] = {"belgium", "netherlands", "austria",  "germany",  "england",    "america",
+                                         "italy",   "spain",       "advHills", "advCoast", "advCountry", "advAirport"};
+
+// A name from the network made fit for a trace line.
+void printable(const char* text, char* out, size_t outSize)
+{
+    size_t i = 0;
+    for (; text[i] != '\0' && i + 1 < outSize; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        out[i] = std::isprint(c) ? static_cast<char>(c) : '?';
+    }
+    out[i] = '\0';
+}
+
+} // namespace
+
+RaceClient::RaceClient(Game* game) : game(game)
+{
+    raceTracer.trace("(+) RaceClient");
+}
+
+RaceClient::~RaceClient()
+{
+    raceTracer.trace("(-) RaceClient");
+    finalize();
+}
+
+bool RaceClient::isNetworkTrack(const char* name)
+{
+    for (const char* track : networkTracks) {
+        if (std::strcmp(track, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RaceClient::initialize()
+{
+    raceTracer.trace("RaceClient::initialize");
+    CriticalSectionGuard guard(criticalSection);
+    if (!client) {
+        client = std::make_unique<Client>();
+        client->applicationGuid = applicationGuid();
+        client->listener = this;
+        client->localAddress = localAddress;
+        client->initialize();
+    }
+    trackReceived = false;
+    numberReceived = false;
+    raceStartReceived = false;
+    bumpPending = false;
+    lost = false;
+    clearReceived();
+    ownState = PlayerAbsent;
+    resetResults();
+}
+
+void RaceClient::clearReceived()
+{
+    for (int i = 0; i < maxPlayers; ++i) {
+        players[i] = PlayerRecord();
+        started[i] = false;
+        crashed[i] = false;
+    }
+}
+
+void RaceClient::finalize()
+{
+    raceTracer.trace("RaceClient::finalize");
+    std::unique_ptr<Client> closing;
+    {
+        CriticalSectionGuard guard(criticalSection);
+        closing = std::move(client);
+    }
+    // Closing waits for the network thread, which may be waiting for this
+    // object's lock inside onPacket: the lock is not held meanwhile.
+    if (closing) {
+        closing->finalize();
+        closing.reset();
+    }
+    CriticalSectionGuard guard(criticalSection);
+    trackReceived = false;
+    numberReceived = false;
+    raceStartReceived = false;
+    bumpPending = false;
+}
+
+void RaceClient::startEnumSessions(const char* host)
+{
+    CriticalSectionGuard guard(criticalSection);
+    raceTracer.trace("RaceClient::startEnumSessions");
+    if (client) {
+        client->startSessionEnum(port, host);
+    }
+}
+
+void RaceClient::stopEnumSessions()
+{
+    CriticalSectionGuard guard(criticalSection);
+    raceTracer.trace("RaceClient::stopEnumSessions");
+    if (client) {
+        client->stopSessionEnum();
+    }
+}
+
+unsigned RaceClient::nSessions()
+{
+    CriticalSectionGuard guard(criticalSection);
+    const unsigned found = client ? client->nSessions() : 0;
+    raceTracer.trace("RaceClient::nSessions : found %d sessions.", found);
+    return found;
+}
+
+int RaceClient::getSessionInfo(unsigned index, SessionInfo* out)
+{
+    CriticalSectionGuard guard(criticalSection);
+    return client ? client->getSessionInfo(index, out) : -1;
+}
+
+// The joins wait for the connection without this object's lock, so that the
+// network thread never waits for it while the connection is being made.
+int RaceClient::joinSession(int index)
+{
+    Client* joining = nullptr;
+    {
+        CriticalSectionGuard guard(criticalSection);
+        raceTracer.trace("RaceClient::joinSession : joining session %i", index);
+        resetResults();
+        joining = client.get();
+    }
+    return joining != nullptr ? joining->joinSession(index) : -1;
+}
+
+int RaceClient::joinSessionAt(const char* address)
+{
+    Client* joining = nullptr;
+    {
+        CriticalSectionGuard guard(criticalSection);
+        raceTracer.trace("RaceClient::joinSessionAt : joining session at %s...", address != nullptr ? address : "");
+        joining = client.get();
+    }
+    return joining != nullptr ? joining->joinSessionAt(port, address) : -1;
+}
+
+bool RaceClient::hasPlayerNumber()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return numberReceived;
+}
+
+bool RaceClient::trackInfoReceived()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return trackReceived;
+}
+
+std::string RaceClient::trackName()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return track;
+}
+
+int RaceClient::laps()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return lapCount;
+}
+
+bool RaceClient::sessionLost()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return lost;
+}
+
+void RaceClient::clearTrackInfo()
+{
+    CriticalSectionGuard guard(criticalSection);
+    trackReceived = false;
+}
+
+int RaceClient::playerNumber()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return ownNumber;
+}
+
+int RaceClient::connectionId()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return ownConnectionId;
+}
+
+PlayerRecord RaceClient::player(int number)
+{
+    CriticalSectionGuard guard(criticalSection);
+    return validPlayerNumber(number) ? players[number] : PlayerRecord();
+}
+
+void RaceClient::send(const PacketBytes& packet, bool guaranteed)
+{
+    if (client) {
+        client->sendPacket(packet.bytes, static_cast<unsigned>(packet.size), guaranteed, 0);
+    }
+}
+
+void RaceClient::setState(int32_t code)
+{
+    CriticalSectionGuard guard(criticalSection);
+    ownState = code;
+    send(writeStateChange({ownConnectionId, ownNumber, code}), true);
+}
+
+void RaceClient::sendCarUpdate(int carType, int x, int y, int speed, bool engine, bool brake, bool horn,
+                               bool guaranteed)
+{
+    CriticalSectionGuard guard(criticalSection);
+    PlayerRecord record;
+    record.connectionId = ownConnectionId;
+    record.playerNumber = ownNumber;
+    record.carType = carType;
+    record.x = x;
+    record.y = y;
+    record.speed = speed;
+    record.state = ownState;
+    record.engineOn = engine ? 1 : 0;
+    record.brakeOn = brake ? 1 : 0;
+    record.hornOn = horn ? 1 : 0;
+    send(writeRecord(CarUpdate, record), guaranteed);
+}
+
+void RaceClient::playerStarted()
+{
+    CriticalSectionGuard guard(criticalSection);
+    raceTracer.trace("RaceClient::playerStarted");
+    send(writePlayerId(PlayerStarted, {ownConnectionId, ownNumber}), true);
+}
+
+void RaceClient::playerCrashed()
+{
+    CriticalSectionGuard guard(criticalSection);
+    raceTracer.trace("RaceClient::playerCrashed");
+    send(writePlayerId(PlayerCrashed, {ownConnectionId, ownNumber}), true);
+}
+
+void RaceClient::playerFinished()
+{
+    CriticalSectionGuard guard(criticalSection);
+    raceTracer.trace("RaceClient::playerFinished");
+    send(writePlayerId(PlayerFinished, {ownConnectionId, ownNumber}), true);
+}
+
+bool RaceClient::playerStarted(int number)
+{
+    CriticalSectionGuard guard(criticalSection);
+    if (!validPlayerNumber(number) || !started[number]) {
+        return false;
+    }
+    started[number] = false;
+    raceTracer.trace("RaceClient::playerStarted : player %d started!", number);
+    return true;
+}
+
+bool RaceClient::playerCrashed(int number)
+{
+    CriticalSectionGuard guard(criticalSection);
+    if (!validPlayerNumber(number) || !crashed[number]) {
+        return false;
+    }
+    crashed[number] = false;
+    raceTracer.trace("RaceClient::playerCrashed : player %d crashed!", number);
+    return true;
+}
+
+bool RaceClient::takeBump(int& x, int& y, int& speed)
+{
+    CriticalSectionGuard guard(criticalSection);
+    if (!bumpPending) {
+        return false;
+    }
+    bumpPending = false;
+    x = bumpX;
+    y = bumpY;
+    speed = bumpSpeed;
+    return true;
+}
+
+bool RaceClient::takeRaceStart()
+{
+    CriticalSectionGuard guard(criticalSection);
+    const bool startReceived = raceStartReceived;
+    raceStartReceived = false;
+    return startReceived;
+}
+
+RaceResults RaceClient::results()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return lastResults;
+}
+
+void RaceClient::resetResults()
+{
+    CriticalSectionGuard guard(criticalSection);
+    raceTracer.trace("RaceClient::resetResults");
+    lastResults = RaceResults();
+}
+
+void RaceClient::onPacket(uint32_t, const void* data, size_t size)
+{
+    CriticalSectionGuard guard(criticalSection);
+    switch (packetTypeOf(data, size)) {
+    case TrackSelected: {
+        TrackSelectedPacket selected;
+        readTrackSelected(data, size, selected);
+        if (!isNetworkTrack(selected.trackName)) {
+            // A host chooses among the game's own tracks; a path or the name
+            // of a file is never opened on the server's say-so.
+            char shown[trackNameBytes];
+            printable(selected.trackName, shown, sizeof shown);
+            raceTracer.trace("(!) RaceClient::onPacket : track '%s' is not one of the game's tracks, ignored", shown);
+            break;
+        }
+        lapCount = selected.laps;
+        std::memcpy(track, selected.trackName, sizeof track);
+        trackReceived = true;
+        break;
+    }
+    case NoRoom: numberReceived = false; break;
+    case PlayerNumber: {
+        PlayerIdPacket assigned;
+        readPlayerId(data, size, assigned);
+        raceTracer.trace("RaceClient::onPacket : received a playerNumber");
+        raceTracer.trace("RaceClient::onPacket : received playernumber %d and id %d", assigned.playerNumber,
+                         assigned.connectionId);
+        if (!validPlayerNumber(assigned.playerNumber)) {
+            break;
+        }
+        ownConnectionId = assigned.connectionId;
+        ownNumber = assigned.playerNumber;
+        numberReceived = true;
+        break;
+    }
+    case PlayerState: {
+        PlayerRecord record;
+        readRecord(data, size, record);
+        if (validPlayerNumber(record.playerNumber)) {
+            players[record.playerNumber] = record;
+        }
+        break;
+    }
+    case StateChange: {
+        StateChangePacket change;
+        readStateChange(data, size, change);
+        if (validPlayerNumber(change.playerNumber)) {
+            raceTracer.trace("RaceClient::onPacket : updating the state for client %d from %d to %d",
+                             change.playerNumber, players[change.playerNumber].state, change.state);
+            players[change.playerNumber].state = change.state;
+        }
+        break;
+    }
+    case StartRace:
+        resetResults();
+        raceStartReceived = true;
+        break;
+    case StopRace: {
+        StopRacePacket stop;
+        readStopRace(data, size, stop);
+        raceTracer.trace("RaceClient::onPacket : received a 'stopRace' command");
+        lastResults.count = stop.resultCount;
+        for (int i = 0; i < maxPlayers; ++i) {
+            lastResults.players[i] = stop.results[i];
+        }
+        break;
+    }
+    case PlayerStarted:
+    case PlayerCrashed: {
+        PlayerIdPacket player;
+        readPlayerId(data, size, player);
+        const bool isStart = packetTypeOf(data, size) == PlayerStarted;
+        raceTracer.trace("RaceClient::onPacket : received '%s' from player %d",
+                         isStart ? "PlayerStarted" : "PlayerCrashed", player.playerNumber);
+        if (validPlayerNumber(player.playerNumber)) {
+            (isStart ? started : crashed)[player.playerNumber] = true;
+        }
+        break;
+    }
+    case PlayerBumped: {
+        PlayerBumpedPacket bump;
+        readPlayerBumped(data, size, bump);
+        raceTracer.trace("RaceClient::onPacket : received 'PlayerBumped', bumpX = %d, bumpY = %d", bump.bumpX,
+                         bump.bumpY);
+        bumpX = bump.bumpX;
+        bumpY = bump.bumpY;
+        bumpSpeed = bump.speedDifference;
+        bumpPending = true;
+        break;
+    }
+    case PlayerDisconnected: {
+        PlayerIdPacket player;
+        readPlayerId(data, size, player);
+        raceTracer.trace("RaceClient::onPacket : received 'PlayerDisconnected' for player %d", player.playerNumber);
+        if (validPlayerNumber(player.playerNumber)) {
+            players[player.playerNumber].state = PlayerAbsent;
+        }
+        break;
+    }
+    default: break; // the clients' own packets, and anything malformed
+    }
+}
+
+void RaceClient::onSessionLost()
+{
+    CriticalSectionGuard guard(criticalSection);
+    raceTracer.trace("RaceClient::onSessionLost");
+    numberReceived = false;
+    lost = true;
+}
