@@ -151,7 +151,7 @@ def time_trial():
     back_in_menu = re.compile(r"\(-\) LevelTimeTrial[\s\S]*Menu::gotoTimeTrialTrackMenu")
     with h.GameFolder(data, config={"EnableTracing": 1}, files={"settings.bin": settings_with(laps=1)}, keep=KEEP) as folder:
         records = []
-        for attempt, idle in enumerate((10, 1500)):
+        for attempt, idle in enumerate((10, 1000)):
             folder.remove_file("tracing.txt")  # none of the run before may be taken for this one
             folder.script = folder.file("input-script.txt")
             folder.write("input-script.txt", time_trial_script(idle))
