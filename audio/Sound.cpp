@@ -27,10 +27,12 @@ constexpr double frontCrossGain = 0.09566;
 constexpr double frontStretch = 1.5;
 constexpr double quarterTurn = 1.5707963267948966;
 
-double nearChannelGain(double stretched) {
+double nearChannelGain(double stretched)
+{
     return std::clamp(0.5 + 0.5 * std::sin(stretched) + frontCrossGain * std::cos(stretched), 0.0, 1.0);
 }
-double farChannelGain(double stretched) {
+double farChannelGain(double stretched)
+{
     return std::clamp(0.5 - 0.5 * std::sin(stretched) + frontCrossGain * std::cos(stretched), 0.0, 1.0);
 }
 
@@ -38,7 +40,8 @@ double farChannelGain(double stretched) {
 // taken off the far channel): the azimuth a and the gain of the near channel.
 // far/near falls steadily from 1 at a' = 0 to 0 at a' = pi/2, so bisection
 // finds the a' at which it equals 10^(-|pan| / 2000).
-void panPlacement(int directSoundPan, double& azimuth, double& nearGain) {
+void panPlacement(int directSoundPan, double& azimuth, double& nearGain)
+{
     const double ratio = std::pow(10.0, -std::abs(directSoundPan) / 2000.0);
     double low = 0.0;
     double high = quarterTurn;
@@ -65,18 +68,23 @@ constexpr double hardSide = quarterTurn / frontStretch;
 
 // A channel of a stereo sound under a DirectSound pan: the channel on the far
 // side loses |pan| hundredths of a dB.
-float channelGain(int directSoundPan, bool leftChannel) {
+float channelGain(int directSoundPan, bool leftChannel)
+{
     const bool far = leftChannel ? directSoundPan > 0 : directSoundPan < 0;
     return far ? float(std::pow(10.0, -std::abs(directSoundPan) / 2000.0)) : 1.0f;
 }
 
 } // namespace
 
-unsigned Sound::voicesFor(const WaveFormat& format, bool is3D) { return !is3D && format.channels == 2 ? 2 : 1; }
+unsigned Sound::voicesFor(const WaveFormat& format, bool is3D)
+{
+    return !is3D && format.channels == 2 ? 2 : 1;
+}
 
 Sound::Sound(std::shared_ptr<SoundBuffer> sharedBuffer, std::vector<unsigned> sources, bool is3D, int resampler,
              std::shared_ptr<KindVolumes> volumes)
-    : buffer(std::move(sharedBuffer)), sources(std::move(sources)), kindVolumes(std::move(volumes)), is3D(is3D) {
+    : buffer(std::move(sharedBuffer)), sources(std::move(sources)), kindVolumes(std::move(volumes)), is3D(is3D)
+{
     dxTracer.trace("(+) Sound");
     if (buffer) {
         format = buffer->getFormat();
@@ -89,16 +97,22 @@ Sound::Sound(std::shared_ptr<SoundBuffer> sharedBuffer, std::vector<unsigned> so
         this->sources.clear();
     }
     bufferCount = unsigned(this->sources.size() / voices);
-    if (kindVolumes) kindVolumes->attach(this);
+    if (kindVolumes) {
+        kindVolumes->attach(this);
+    }
 
     // OpenAL places only mono sources in 3D; a stereo one would play
     // unplaced unless it is told to mix its channels into one point.
     const bool spatialize = is3D && format.channels > 1 && alIsExtensionPresent("AL_SOFT_source_spatialize");
     for (size_t i = 0; i < this->sources.size(); ++i) {
         const unsigned source = this->sources[i];
-        if (spatialize) alSourcei(source, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);
+        if (spatialize) {
+            alSourcei(source, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);
+        }
         alSourcei(source, AL_BUFFER, ALint(buffer->names()[i % voices]));
-        if (resampler >= 0) alSourcei(source, AL_SOURCE_RESAMPLER_SOFT, resampler);
+        if (resampler >= 0) {
+            alSourcei(source, AL_SOURCE_RESAMPLER_SOFT, resampler);
+        }
         if (is3D) {
             // DirectSound's defaults: inverse distance from 1 unit on, rolloff 1,
             // the source at the listener until it is placed.
@@ -124,8 +138,11 @@ Sound::Sound(std::shared_ptr<SoundBuffer> sharedBuffer, std::vector<unsigned> so
     }
 }
 
-Sound::~Sound() {
-    if (kindVolumes) kindVolumes->detach(this);
+Sound::~Sound()
+{
+    if (kindVolumes) {
+        kindVolumes->detach(this);
+    }
     if (!sources.empty()) {
         alSourceStopv(ALsizei(sources.size()), sources.data());
         alDeleteSources(ALsizei(sources.size()), sources.data());
@@ -136,8 +153,11 @@ Sound::~Sound() {
     dxTracer.trace("(-) Sound");
 }
 
-int Sound::Play(int /*priority*/, bool loop) {
-    if (sources.empty()) return -1;
+int Sound::Play(int /*priority*/, bool loop)
+{
+    if (sources.empty()) {
+        return -1;
+    }
 
     // The first copy that is not playing; when all play, one of them at
     // random goes on where it is, with the new looping setting.
@@ -150,61 +170,72 @@ int Sound::Play(int /*priority*/, bool loop) {
             break;
         }
     }
-    if (chosen == bufferCount) chosen = unsigned(std::rand()) % bufferCount;
+    if (chosen == bufferCount) {
+        chosen = unsigned(std::rand()) % bufferCount;
+    }
 
     alGetError();
     const unsigned* copy = copySources(chosen);
-    for (unsigned voice = 0; voice < voices; ++voice) alSourcei(copy[voice], AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    for (unsigned voice = 0; voice < voices; ++voice) {
+        alSourcei(copy[voice], AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    }
     ALint state = AL_STOPPED;
     alGetSourcei(copy[0], AL_SOURCE_STATE, &state);
     // A paused copy resumes where it stopped; one that played to its end, or
     // never played, starts from its beginning (or where rewind put it). The
     // two channels of a stereo copy start in the same sample.
-    if (state != AL_PLAYING) alSourcePlayv(ALsizei(voices), copy);
+    if (state != AL_PLAYING) {
+        alSourcePlayv(ALsizei(voices), copy);
+    }
 
     switch (alGetError()) {
-    case AL_NO_ERROR:
-        return 0;
+    case AL_NO_ERROR: return 0;
     case AL_INVALID_NAME:
-    case AL_INVALID_OPERATION:
-        dxTracer.trace("(!) Sound::Play : DSERR_INVALIDCALL");
-        return -1;
-    case AL_OUT_OF_MEMORY:
-        dxTracer.trace("(!) Sound::Play : E_FAIL");
-        return -1;
-    default:
-        dxTracer.trace("(!) Sound::Play : unknown error");
-        return -1;
+    case AL_INVALID_OPERATION: dxTracer.trace("(!) Sound::Play : DSERR_INVALIDCALL"); return -1;
+    case AL_OUT_OF_MEMORY: dxTracer.trace("(!) Sound::Play : E_FAIL"); return -1;
+    default: dxTracer.trace("(!) Sound::Play : unknown error"); return -1;
     }
 }
 
-int Sound::stop() {
-    if (sources.empty()) return -1;
+int Sound::stop()
+{
+    if (sources.empty()) {
+        return -1;
+    }
     // Pausing keeps each copy's position, as a stopped DirectSound buffer does.
     alGetError();
     alSourcePausev(ALsizei(sources.size()), sources.data());
     return alGetError() == AL_NO_ERROR ? 0 : -1;
 }
 
-int Sound::rewind() {
-    if (sources.empty()) return -1;
+int Sound::rewind()
+{
+    if (sources.empty()) {
+        return -1;
+    }
     alGetError();
     // Both channels of a stereo copy move in the same mixing step.
     SoundUpdates together(voices > 1);
-    for (unsigned source : sources) alSourcei(source, AL_SAMPLE_OFFSET, 0);
+    for (unsigned source : sources) {
+        alSourcei(source, AL_SAMPLE_OFFSET, 0);
+    }
     return alGetError() == AL_NO_ERROR ? 0 : -1;
 }
 
-bool Sound::isPlaying() const {
+bool Sound::isPlaying() const
+{
     for (unsigned source : sources) {
         ALint state = AL_STOPPED;
         alGetSourcei(source, AL_SOURCE_STATE, &state);
-        if (state == AL_PLAYING) return true;
+        if (state == AL_PLAYING) {
+            return true;
+        }
     }
     return false;
 }
 
-void Sound::applyGain() {
+void Sound::applyGain()
+{
     // The kind's volume is an amplitude factor on top of the sound's own.
     const float kindGain = kindVolumes ? kindVolumes->gain(kind) : 1.0f;
     SoundUpdates together(voices > 1);
@@ -218,21 +249,30 @@ void Sound::applyGain() {
     }
 }
 
-void Sound::setKind(SoundKind newKind) {
+void Sound::setKind(SoundKind newKind)
+{
     kind = newKind;
-    if (!sources.empty()) applyGain();
+    if (!sources.empty()) {
+        applyGain();
+    }
 }
 
-void Sound::setVolume(int percent) {
-    if (sources.empty() || is3D) return;
+void Sound::setVolume(int percent)
+{
+    if (sources.empty() || is3D) {
+        return;
+    }
     // 100 x percent - 10000 hundredths of a dB, within -10000 (silence) .. 0.
     const int attenuation = percent < 0 ? silentAttenuation : percent > 100 ? 0 : 100 * percent - 10000;
     volumeGain = attenuation <= silentAttenuation ? 0.0f : float(std::pow(10.0, attenuation / 2000.0));
     applyGain();
 }
 
-void Sound::setPan(int position) {
-    if (sources.empty() || is3D) return;
+void Sound::setPan(int position)
+{
+    if (sources.empty() || is3D) {
+        return;
+    }
     // DirectSound pan: hundredths of a dB taken off the far channel, -10000..10000.
     const int directSoundPan = position == 0 ? 0 : panSign * std::clamp(position, -100, 100) * 100;
     if (voices == 2) {
@@ -250,15 +290,21 @@ void Sound::setPan(int position) {
     applyGain();
 }
 
-void Sound::setFrequency(int hertz) {
-    if (sources.empty()) return;
+void Sound::setFrequency(int hertz)
+{
+    if (sources.empty()) {
+        return;
+    }
     frequency = unsigned(std::clamp(hertz, minimumFrequency, maximumFrequency));
     const float pitch = float(frequency) / float(format.samplesPerSecond);
     SoundUpdates together(voices > 1);
-    for (unsigned source : sources) alSourcef(source, AL_PITCH, pitch);
+    for (unsigned source : sources) {
+        alSourcef(source, AL_PITCH, pitch);
+    }
 }
 
-int Sound::InitializeBuffer3D(unsigned index) {
+int Sound::InitializeBuffer3D(unsigned index)
+{
     if (buffer3DIndex >= 0) {
         dxTracer.trace("(!) Sound::initializeBuffer3D : already initialized");
         return -1;
@@ -276,8 +322,11 @@ int Sound::InitializeBuffer3D(unsigned index) {
     return 0;
 }
 
-void Sound::setPosition(float x, float y, float z) {
-    if (buffer3DIndex < 0) return;
+void Sound::setPosition(float x, float y, float z)
+{
+    if (buffer3DIndex < 0) {
+        return;
+    }
     parameters3D.x = x;
     parameters3D.y = y;
     parameters3D.z = z;

@@ -90,9 +90,9 @@ private:
     float seconds = 0.0f;
 
     WaveFormat format;
-    unsigned frequency = 0;    // hertz, as last set; the sample rate at first
-    float volumeGain = 1.0f;   // from setVolume, as an amplitude factor
-    float panGain = 1.0f;      // keeps the nearer channel at volumeGain
-    float leftGain = 1.0f;     // a stereo sound's channels under its pan
+    unsigned frequency = 0;  // hertz, as last set; the sample rate at first
+    float volumeGain = 1.0f; // from setVolume, as an amplitude factor
+    float panGain = 1.0f;    // keeps the nearer channel at volumeGain
+    float leftGain = 1.0f;   // a stereo sound's channels under its pan
     float rightGain = 1.0f;
 };

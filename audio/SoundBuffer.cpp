@@ -9,7 +9,8 @@
 #include "audio/SoundLoader.h"
 #include "base/Tracer.h"
 
-std::shared_ptr<SoundBuffer> SoundBuffer::create(const SoundData& data, bool splitChannels) {
+std::shared_ptr<SoundBuffer> SoundBuffer::create(const SoundData& data, bool splitChannels)
+{
     std::shared_ptr<SoundBuffer> buffer(new (std::nothrow) SoundBuffer);
     if (!buffer) {
         dxTracer.trace("(!) SoundManager::Create : Out of memory.");
@@ -28,15 +29,21 @@ std::shared_ptr<SoundBuffer> SoundBuffer::create(const SoundData& data, bool spl
         SoundLoader::traceBufferError(unsigned(error), nullptr);
         return nullptr;
     }
-    if (buffer->upload(data) != 0) return nullptr;
+    if (buffer->upload(data) != 0) {
+        return nullptr;
+    }
     return buffer;
 }
 
-SoundBuffer::~SoundBuffer() {
-    if (!buffers.empty()) alDeleteBuffers(ALsizei(buffers.size()), buffers.data());
+SoundBuffer::~SoundBuffer()
+{
+    if (!buffers.empty()) {
+        alDeleteBuffers(ALsizei(buffers.size()), buffers.data());
+    }
 }
 
-int SoundBuffer::upload(const SoundData& data) {
+int SoundBuffer::upload(const SoundData& data)
+{
     const int alFormat = SoundLoader::openAlFormat(format);
     // Whole sample frames only; a trailing part frame is dropped.
     const uint32_t usable = data.frames() * format.blockAlign;
@@ -58,7 +65,8 @@ int SoundBuffer::upload(const SoundData& data) {
             for (uint32_t frame = 0; frame < channelBytes / sampleBytes; ++frame) {
                 std::memcpy(channel.get() + frame * sampleBytes, from + frame * format.blockAlign, sampleBytes);
             }
-            alBufferData(buffers[side], monoFormat, channel.get(), ALsizei(channelBytes), ALsizei(format.samplesPerSecond));
+            alBufferData(buffers[side], monoFormat, channel.get(), ALsizei(channelBytes),
+                         ALsizei(format.samplesPerSecond));
         }
     }
     if (alGetError() != AL_NO_ERROR) {

@@ -18,7 +18,10 @@
 // the least recently used going first.
 class SoundCache {
 public:
-    enum class Format { Wave, Ogg };
+    enum class Format {
+        Wave,
+        Ogg
+    };
 
     struct Statistics {
         std::size_t files = 0;   // files whose data is kept

@@ -17,5 +17,8 @@ struct SoundData {
     uint32_t frames() const { return format.blockAlign > 0 ? byteLength() / format.blockAlign : 0; }
     // The length from the sample rate and the frame size; the header's average
     // bytes per second is a claim nothing checks, and is not used.
-    float seconds() const { return format.samplesPerSecond > 0 ? float(double(frames()) / format.samplesPerSecond) : 0.0f; }
+    float seconds() const
+    {
+        return format.samplesPerSecond > 0 ? float(double(frames()) / format.samplesPerSecond) : 0.0f;
+    }
 };

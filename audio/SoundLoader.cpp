@@ -14,14 +14,16 @@
 
 namespace {
 
-bool isRegularFile(const char* path) {
+bool isRegularFile(const char* path)
+{
     struct stat status;
     return stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // Room for count bytes; false (traced as the old buffer lock was) when there
 // is no memory for them.
-bool makeRoom(std::vector<uint8_t>& bytes, uint64_t count) {
+bool makeRoom(std::vector<uint8_t>& bytes, uint64_t count)
+{
     try {
         bytes.resize(std::size_t(count));
     } catch (const std::bad_alloc&) {
@@ -38,27 +40,38 @@ struct MemoryStream {
     std::size_t position;
 };
 
-std::size_t readMemory(void* destination, std::size_t size, std::size_t count, void* source) {
+std::size_t readMemory(void* destination, std::size_t size, std::size_t count, void* source)
+{
     auto* stream = static_cast<MemoryStream*>(source);
-    if (size == 0) return 0;
+    if (size == 0) {
+        return 0;
+    }
     const std::size_t items = std::min(count, (stream->size - stream->position) / size);
-    if (items == 0) return 0;
+    if (items == 0) {
+        return 0;
+    }
     std::memcpy(destination, stream->bytes + stream->position, items * size);
     stream->position += items * size;
     return items;
 }
 
-int seekMemory(void* source, ogg_int64_t offset, int whence) {
+int seekMemory(void* source, ogg_int64_t offset, int whence)
+{
     auto* stream = static_cast<MemoryStream*>(source);
     const ogg_int64_t size = ogg_int64_t(stream->size);
     const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(stream->position) : size;
     // Compared before adding, so that no offset can overflow.
-    if (offset < -base || offset > size - base) return -1;
+    if (offset < -base || offset > size - base) {
+        return -1;
+    }
     stream->position = std::size_t(base + offset);
     return 0;
 }
 
-long tellMemory(void* source) { return long(static_cast<MemoryStream*>(source)->position); }
+long tellMemory(void* source)
+{
+    return long(static_cast<MemoryStream*>(source)->position);
+}
 
 // Ogg page layout: "OggS", version, flags, granule position (8 bytes),
 // serial number, page number, CRC (4 bytes each), the segment count at 26,
@@ -72,13 +85,16 @@ constexpr uint64_t maximumFramesPerPacket = 4096;
 // page found at any capture pattern whose lacing values and body lie within
 // the bytes. The decoder takes only whole pages with a valid checksum, so it
 // can never find more.
-uint64_t packetsAtMost(const uint8_t* bytes, std::size_t size) {
+uint64_t packetsAtMost(const uint8_t* bytes, std::size_t size)
+{
     uint64_t packets = 0;
     const uint8_t* end = bytes + size;
     const uint8_t* page = bytes;
     while (std::size_t(end - page) >= pageHeaderSize) {
         page = static_cast<const uint8_t*>(memmem(page, std::size_t(end - page), "OggS", 4));
-        if (page == nullptr || std::size_t(end - page) < pageHeaderSize) break;
+        if (page == nullptr || std::size_t(end - page) < pageHeaderSize) {
+            break;
+        }
         const std::size_t segments = page[26];
         if (std::size_t(end - page) >= pageHeaderSize + segments) {
             std::size_t body = 0;
@@ -86,9 +102,13 @@ uint64_t packetsAtMost(const uint8_t* bytes, std::size_t size) {
             for (std::size_t i = 0; i < segments; ++i) {
                 const uint8_t lacing = page[pageHeaderSize + i];
                 body += lacing;
-                if (lacing < 255) ++ending;
+                if (lacing < 255) {
+                    ++ending;
+                }
             }
-            if (std::size_t(end - page) - pageHeaderSize - segments >= body) packets += ending;
+            if (std::size_t(end - page) - pageHeaderSize - segments >= body) {
+                packets += ending;
+            }
         }
         ++page;
     }
@@ -103,26 +123,37 @@ struct OggStreamCloser {
 
 } // namespace
 
-int SoundLoader::openAlFormat(const WaveFormat& format) {
+int SoundLoader::openAlFormat(const WaveFormat& format)
+{
     if (format.formatTag != WaveFormat::pcmTag || format.samplesPerSecond < unsigned(Sound::minimumFrequency) ||
         format.samplesPerSecond > unsigned(Sound::maximumFrequency) ||
         format.blockAlign != format.channels * format.bitsPerSample / 8) {
         return 0;
     }
-    if (format.channels == 1 && format.bitsPerSample == 8) return AL_FORMAT_MONO8;
-    if (format.channels == 1 && format.bitsPerSample == 16) return AL_FORMAT_MONO16;
-    if (format.channels == 2 && format.bitsPerSample == 8) return AL_FORMAT_STEREO8;
-    if (format.channels == 2 && format.bitsPerSample == 16) return AL_FORMAT_STEREO16;
+    if (format.channels == 1 && format.bitsPerSample == 8) {
+        return AL_FORMAT_MONO8;
+    }
+    if (format.channels == 1 && format.bitsPerSample == 16) {
+        return AL_FORMAT_MONO16;
+    }
+    if (format.channels == 2 && format.bitsPerSample == 8) {
+        return AL_FORMAT_STEREO8;
+    }
+    if (format.channels == 2 && format.bitsPerSample == 16) {
+        return AL_FORMAT_STEREO16;
+    }
     return 0;
 }
 
-void SoundLoader::traceBufferError(unsigned code, const char* reason) {
+void SoundLoader::traceBufferError(unsigned code, const char* reason)
+{
     const char* name = alGetString(ALenum(code));
-    dxTracer.trace("(!) SoundManager::Create : Error 0x%x creating soundbuffer. (%s%s%s)", code, name ? name : "OpenAL error",
-                   reason ? ": " : "", reason ? reason : "");
+    dxTracer.trace("(!) SoundManager::Create : Error 0x%x creating soundbuffer. (%s%s%s)", code,
+                   name ? name : "OpenAL error", reason ? ": " : "", reason ? reason : "");
 }
 
-std::shared_ptr<const SoundData> SoundLoader::loadWave(const char* name) {
+std::shared_ptr<const SoundData> SoundLoader::loadWave(const char* name)
+{
     std::unique_ptr<WaveFile> waveFile(new (std::nothrow) WaveFile);
     std::shared_ptr<SoundData> data(new (std::nothrow) SoundData);
     if (!waveFile || !data) {
@@ -145,7 +176,8 @@ std::shared_ptr<const SoundData> SoundLoader::loadWave(const char* name) {
     const uint32_t present = waveFile->getDataPresent();
     if (present < claimed) {
         dxTracer.trace("(!) Sound::fillBufferWithSound : failed to read the Wavefile.");
-        dxTracer.trace("(!) SoundLoader::loadWave : %s holds %u of the %u bytes its data chunk claims.", name, present, claimed);
+        dxTracer.trace("(!) SoundLoader::loadWave : %s holds %u of the %u bytes its data chunk claims.", name, present,
+                       claimed);
     }
     if (present == 0) {
         dxTracer.trace("(!) SoundManager::Create : Size of Wavefile == 0.");
@@ -155,7 +187,9 @@ std::shared_ptr<const SoundData> SoundLoader::loadWave(const char* name) {
         traceBufferError(AL_INVALID_VALUE, "unsupported buffer size");
         return nullptr;
     }
-    if (!makeRoom(data->samples, present)) return nullptr;
+    if (!makeRoom(data->samples, present)) {
+        return nullptr;
+    }
 
     // Silence first (8-bit samples are unsigned): a read that fails part-way
     // leaves silence behind what it brought, and the sound is made all the same.
@@ -167,7 +201,8 @@ std::shared_ptr<const SoundData> SoundLoader::loadWave(const char* name) {
     return data;
 }
 
-std::shared_ptr<const SoundData> SoundLoader::loadOgg(const char* path) {
+std::shared_ptr<const SoundData> SoundLoader::loadOgg(const char* path)
+{
     std::FILE* file = isRegularFile(path) ? std::fopen(path, "rb") : nullptr;
     if (file == nullptr) {
         dxTracer.trace("(!) SoundManager::Create : could not locate %s", path);
@@ -232,7 +267,9 @@ std::shared_ptr<const SoundData> SoundLoader::loadOgg(const char* path) {
         traceBufferError(AL_INVALID_VALUE, "unsupported buffer size");
         return nullptr;
     }
-    if (!makeRoom(data->samples, size)) return nullptr;
+    if (!makeRoom(data->samples, size)) {
+        return nullptr;
+    }
 
     // 16-bit signed little-endian samples until the buffer is full, the
     // stream ends, or a gap or error in the stream ends the decoding; the
@@ -241,8 +278,11 @@ std::shared_ptr<const SoundData> SoundLoader::loadOgg(const char* path) {
     int bitstream = 0;
     while (position < size) {
         const int wanted = int(std::min<uint64_t>(size - position, 1u << 20));
-        const long got = ov_read(&stream, reinterpret_cast<char*>(data->samples.data() + position), wanted, 0, 2, 1, &bitstream);
-        if (got <= 0) break;
+        const long got =
+            ov_read(&stream, reinterpret_cast<char*>(data->samples.data() + position), wanted, 0, 2, 1, &bitstream);
+        if (got <= 0) {
+            break;
+        }
         position += uint64_t(std::min<long>(got, wanted));
     }
     return data;

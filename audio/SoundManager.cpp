@@ -24,39 +24,53 @@ namespace {
 // rate of 100 Hz).
 constexpr int outputPeriods = 3;
 
-template <typename Function> Function deviceFunction(ALCdevice* device, const char* name) {
+template <typename Function> Function deviceFunction(ALCdevice* device, const char* name)
+{
     return reinterpret_cast<Function>(alcGetProcAddress(device, name));
 }
 
-bool containsSinc(const char* name) {
+bool containsSinc(const char* name)
+{
     std::string lower(name);
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower) {
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
     return lower.find("sinc") != std::string::npos;
 }
 
-// OpenAL Soft before 1.20 takes the size of its output periods from its
-// configuration only and ignores ALC_REFRESH. While it lives, this points the
-// library at a configuration of its own, in memory, asking for the periods
-// that give the latency; the library reads it when it starts, which is when
-// the first device of the program opens. A configuration the user names in
-// ALSOFT_CONF is left alone.
+// OpenAL Soft 1.19 (Debian 12's) takes the size of its output periods from
+// its configuration only and ignores ALC_REFRESH. While it lives, this points
+// the library at a configuration of its own, in memory, asking for the
+// periods that give the latency; the library reads it when it starts, which
+// is when the first device of the program opens. A configuration the user
+// names in ALSOFT_CONF is left alone.
 class PeriodRequest {
 public:
-    explicit PeriodRequest(int latencyMilliseconds) {
-        if (latencyMilliseconds <= 0 || std::getenv("ALSOFT_CONF") != nullptr) return;
-        const int periodFrames = std::clamp(SoundManager::outputRate * latencyMilliseconds / (1000 * outputPeriods), 64, 8192);
+    explicit PeriodRequest(int latencyMilliseconds)
+    {
+        if (latencyMilliseconds <= 0 || std::getenv("ALSOFT_CONF") != nullptr) {
+            return;
+        }
+        const int periodFrames =
+            std::clamp(SoundManager::outputRate * latencyMilliseconds / (1000 * outputPeriods), 64, 8192);
         descriptor = memfd_create("drivane-openal", MFD_CLOEXEC);
-        if (descriptor < 0) return;
+        if (descriptor < 0) {
+            return;
+        }
         const std::string text = "[general]\nperiod_size = " + std::to_string(periodFrames) +
                                  "\nperiods = " + std::to_string(outputPeriods) + "\n";
         const std::string path = "/proc/self/fd/" + std::to_string(descriptor);
-        if (write(descriptor, text.data(), text.size()) != ssize_t(text.size()) || setenv("ALSOFT_CONF", path.c_str(), 0) != 0) {
+        if (write(descriptor, text.data(), text.size()) != ssize_t(text.size()) ||
+            setenv("ALSOFT_CONF", path.c_str(), 0) != 0) {
             close(descriptor);
             descriptor = -1;
         }
     }
-    ~PeriodRequest() {
-        if (descriptor < 0) return;
+    ~PeriodRequest()
+    {
+        if (descriptor < 0) {
+            return;
+        }
         unsetenv("ALSOFT_CONF");
         close(descriptor);
     }
@@ -71,7 +85,8 @@ private:
 
 SoundManager::SoundManager(void* /*window*/, int channels, int samplesPerSecond, int bitsPerSample, bool headphonesOn,
                            int latency)
-    : headphones(headphonesOn), latencyMilliseconds(std::max(latency, 0)) {
+    : headphones(headphonesOn), latencyMilliseconds(std::max(latency, 0))
+{
     dxTracer.trace("(+) SoundManager");
     {
         PeriodRequest periods(latencyMilliseconds);
@@ -88,80 +103,112 @@ SoundManager::SoundManager(void* /*window*/, int channels, int samplesPerSecond,
 }
 
 SoundManager::SoundManager(ALCdevice* loopbackDevice, int samplesPerSecond, bool headphonesOn)
-    : device(loopbackDevice), headphones(headphonesOn), loopback(true), loopbackRate(samplesPerSecond) {
+    : device(loopbackDevice), headphones(headphonesOn), loopback(true), loopbackRate(samplesPerSecond)
+{
     dxTracer.trace("(+) SoundManager");
     if (device == nullptr || !createContext()) {
         dxTracer.trace("(!) SoundManager : failed to create IDirectSound interface.");
     }
 }
 
-SoundManager::~SoundManager() {
+SoundManager::~SoundManager()
+{
     dxTracer.trace("(-) SoundManager");
     if (context != nullptr) {
-        if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
+        if (alcGetCurrentContext() == context) {
+            alcMakeContextCurrent(nullptr);
+        }
         alcDestroyContext(context);
     }
-    if (device != nullptr) alcCloseDevice(device);
+    if (device != nullptr) {
+        alcCloseDevice(device);
+    }
 }
 
-std::unique_ptr<SoundManager> SoundManager::createLoopback(int samplesPerSecond, bool headphonesOn) {
-    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return nullptr;
+std::unique_ptr<SoundManager> SoundManager::createLoopback(int samplesPerSecond, bool headphonesOn)
+{
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+        return nullptr;
+    }
     auto openLoopback = deviceFunction<LPALCLOOPBACKOPENDEVICESOFT>(nullptr, "alcLoopbackOpenDeviceSOFT");
-    if (openLoopback == nullptr) return nullptr;
+    if (openLoopback == nullptr) {
+        return nullptr;
+    }
     std::unique_ptr<SoundManager> manager(new SoundManager(openLoopback(nullptr), samplesPerSecond, headphonesOn));
-    if (!manager->hasDevice()) return nullptr;
+    if (!manager->hasDevice()) {
+        return nullptr;
+    }
     return manager;
 }
 
-int SoundManager::render(float* frames, int frameCount) {
-    if (!loopback || context == nullptr || frames == nullptr || frameCount < 0) return -1;
+int SoundManager::render(float* frames, int frameCount)
+{
+    if (!loopback || context == nullptr || frames == nullptr || frameCount < 0) {
+        return -1;
+    }
     auto renderSamples = deviceFunction<LPALCRENDERSAMPLESSOFT>(device, "alcRenderSamplesSOFT");
-    if (renderSamples == nullptr) return -1;
+    if (renderSamples == nullptr) {
+        return -1;
+    }
     renderSamples(device, frames, frameCount);
     return 0;
 }
 
-int SoundManager::attributes(int* list, int capacity) const {
+int SoundManager::attributes(int* list, int capacity) const
+{
     const int values[] = {
-        ALC_HRTF_SOFT, headphones ? ALC_TRUE : ALC_FALSE,
-        ALC_MONO_SOURCES, monoSources,
+        ALC_HRTF_SOFT,      headphones ? ALC_TRUE : ALC_FALSE,
+        ALC_MONO_SOURCES,   monoSources,
         ALC_STEREO_SOURCES, stereoSources,
-        ALC_FREQUENCY, loopback ? loopbackRate : outputRate,
+        ALC_FREQUENCY,      loopback ? loopbackRate : outputRate,
     };
     // Updates a second: one for each period of the latency asked for.
     const int updatesPerSecond =
-        latencyMilliseconds > 0 ? std::max(1, (1000 * outputPeriods + latencyMilliseconds / 2) / latencyMilliseconds) : 0;
+        latencyMilliseconds > 0 ? std::max(1, (1000 * outputPeriods + latencyMilliseconds / 2) / latencyMilliseconds)
+                                : 0;
     const int refresh[] = {ALC_REFRESH, updatesPerSecond};
     const int loopbackValues[] = {
-        ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-        ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+        ALC_FORMAT_CHANNELS_SOFT,
+        ALC_STEREO_SOFT,
+        ALC_FORMAT_TYPE_SOFT,
+        ALC_FLOAT_SOFT,
         // Measurements want the samples exactly as mixed.
-        ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE,
+        ALC_OUTPUT_LIMITER_SOFT,
+        ALC_FALSE,
     };
     int count = 0;
     for (int value : values) {
-        if (count < capacity - 1) list[count++] = value;
+        if (count < capacity - 1) {
+            list[count++] = value;
+        }
     }
     if (!loopback && latencyMilliseconds > 0) {
         for (int value : refresh) {
-            if (count < capacity - 1) list[count++] = value;
+            if (count < capacity - 1) {
+                list[count++] = value;
+            }
         }
     }
     if (loopback) {
         for (int value : loopbackValues) {
-            if (count < capacity - 1) list[count++] = value;
+            if (count < capacity - 1) {
+                list[count++] = value;
+            }
         }
     }
     list[count] = 0;
     return count;
 }
 
-bool SoundManager::createContext() {
+bool SoundManager::createContext()
+{
     int list[32];
     attributes(list, 32);
     context = alcCreateContext(device, list);
     if (context == nullptr || !alcMakeContextCurrent(context)) {
-        if (context != nullptr) alcDestroyContext(context);
+        if (context != nullptr) {
+            alcDestroyContext(context);
+        }
         context = nullptr;
         alcCloseDevice(device);
         device = nullptr;
@@ -187,7 +234,8 @@ bool SoundManager::createContext() {
     return true;
 }
 
-void SoundManager::reportHrtf() {
+void SoundManager::reportHrtf()
+{
     ALCint hrtf = ALC_FALSE;
     ALCint status = ALC_HRTF_DISABLED_SOFT;
     alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &hrtf);
@@ -202,24 +250,35 @@ void SoundManager::reportHrtf() {
     }
 }
 
-bool SoundManager::hrtfEnabled() const {
-    if (device == nullptr) return false;
+bool SoundManager::hrtfEnabled() const
+{
+    if (device == nullptr) {
+        return false;
+    }
     ALCint hrtf = ALC_FALSE;
     alcGetIntegerv(device, ALC_HRTF_SOFT, 1, &hrtf);
     return hrtf == ALC_TRUE;
 }
 
-double SoundManager::outputLatencyMilliseconds() const {
-    if (device == nullptr || !alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) return -1.0;
+double SoundManager::outputLatencyMilliseconds() const
+{
+    if (device == nullptr || !alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) {
+        return -1.0;
+    }
     auto getInteger64 = deviceFunction<LPALCGETINTEGER64VSOFT>(device, "alcGetInteger64vSOFT");
-    if (getInteger64 == nullptr) return -1.0;
+    if (getInteger64 == nullptr) {
+        return -1.0;
+    }
     ALCint64SOFT nanoseconds = 0;
     getInteger64(device, ALC_DEVICE_LATENCY_SOFT, 1, &nanoseconds);
     return nanoseconds > 0 ? double(nanoseconds) / 1.0e6 : -1.0;
 }
 
-int SoundManager::updateFrames() const {
-    if (device == nullptr) return 0;
+int SoundManager::updateFrames() const
+{
+    if (device == nullptr) {
+        return 0;
+    }
     ALCint frequency = 0;
     ALCint refresh = 0;
     alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
@@ -227,14 +286,19 @@ int SoundManager::updateFrames() const {
     return refresh > 0 ? frequency / refresh : 0;
 }
 
-void SoundManager::reportLatency() {
+void SoundManager::reportLatency()
+{
     dxTracer.trace("SoundManager : output updates of %d frames, latency %.1f ms (%d ms asked for).", updateFrames(),
                    outputLatencyMilliseconds(), latencyMilliseconds);
 }
 
-void SoundManager::setKindVolume(SoundKind kind, int percent) { kindVolumes->setPercent(kind, percent); }
+void SoundManager::setKindVolume(SoundKind kind, int percent)
+{
+    kindVolumes->setPercent(kind, percent);
+}
 
-int SoundManager::setHeadphones(bool on) {
+int SoundManager::setHeadphones(bool on)
+{
     headphones = on;
     if (context == nullptr) {
         dxTracer.trace("(!) SoundManager::setHeadphones : interface uninitialized.");
@@ -251,7 +315,8 @@ int SoundManager::setHeadphones(bool on) {
     return hrtfEnabled() == on ? 0 : -1;
 }
 
-int SoundManager::SetPrimaryBufferFormat(int channels, int samplesPerSecond, int bitsPerSample) {
+int SoundManager::SetPrimaryBufferFormat(int channels, int samplesPerSecond, int bitsPerSample)
+{
     if (context == nullptr) {
         dxTracer.trace("(!) SoundManager::SetPrimaryBufferFormat : interface uninitialized.");
         return -1;
@@ -266,25 +331,35 @@ int SoundManager::SetPrimaryBufferFormat(int channels, int samplesPerSecond, int
     return 0;
 }
 
-Sound* SoundManager::Create(const char* name, bool is3D, unsigned bufferCount) {
-    if (context == nullptr || name == nullptr || bufferCount == 0) return nullptr;
+Sound* SoundManager::Create(const char* name, bool is3D, unsigned bufferCount)
+{
+    if (context == nullptr || name == nullptr || bufferCount == 0) {
+        return nullptr;
+    }
     return createSound(SoundCache::Format::Wave, name, is3D, bufferCount);
 }
 
-Sound* SoundManager::Create(int resourceId, bool is3D, unsigned bufferCount) {
+Sound* SoundManager::Create(int resourceId, bool is3D, unsigned bufferCount)
+{
     const std::string name = "#" + std::to_string(resourceId);
     return Create(name.c_str(), is3D, bufferCount);
 }
 
-Sound* SoundManager::CreateOgg(const char* path, bool is3D, unsigned bufferCount) {
-    if (context == nullptr || path == nullptr || bufferCount == 0) return nullptr;
+Sound* SoundManager::CreateOgg(const char* path, bool is3D, unsigned bufferCount)
+{
+    if (context == nullptr || path == nullptr || bufferCount == 0) {
+        return nullptr;
+    }
     return createSound(SoundCache::Format::Ogg, path, is3D, bufferCount);
 }
 
-Sound* SoundManager::createSound(SoundCache::Format fileFormat, const char* name, bool is3D, unsigned bufferCount) {
+Sound* SoundManager::createSound(SoundCache::Format fileFormat, const char* name, bool is3D, unsigned bufferCount)
+{
     // An ordinary stereo sound has a buffer and a source for each channel.
     std::shared_ptr<SoundBuffer> buffer = cache.buffer(fileFormat, name, !is3D);
-    if (!buffer) return nullptr;
+    if (!buffer) {
+        return nullptr;
+    }
     const unsigned voices = Sound::voicesFor(buffer->getFormat(), is3D);
 
     // The copies: one source each (two for stereo), all playing the buffers.
@@ -299,7 +374,9 @@ Sound* SoundManager::createSound(SoundCache::Format fileFormat, const char* name
             } else {
                 dxTracer.trace("(!) SoundManager::Create : Error duplicating the soundbuffer for the %uth time.", copy);
             }
-            if (!sources.empty()) alDeleteSources(ALsizei(sources.size()), sources.data());
+            if (!sources.empty()) {
+                alDeleteSources(ALsizei(sources.size()), sources.data());
+            }
             return nullptr;
         }
         sources.insert(sources.end(), voiceSources, voiceSources + voices);

@@ -88,7 +88,7 @@ private:
     bool loopback = false;
     int loopbackRate = outputRate;
     int latencyMilliseconds = 0; // asked for; 0 leaves the device's default
-    int resampler = -1; // the band-limited sinc resampler's index, -1 when absent
+    int resampler = -1;          // the band-limited sinc resampler's index, -1 when absent
     SoundCache cache;
     std::shared_ptr<KindVolumes> kindVolumes = std::make_shared<KindVolumes>();
 };

@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr uint32_t fourCc(char a, char b, char c, char d) {
+constexpr uint32_t fourCc(char a, char b, char c, char d)
+{
     return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
 
@@ -29,36 +30,56 @@ constexpr uint64_t chunkHeaderSize = 8;
 constexpr uint32_t baseFormatSize = 16;
 constexpr uint32_t extendedFormatSize = 18;
 
-uint16_t readLe16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t readLe32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void putLe16(uint8_t* p, uint16_t v) {
+uint16_t readLe16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t readLe32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void putLe16(uint8_t* p, uint16_t v)
+{
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
-void putLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+void putLe32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        p[i] = uint8_t(v >> (8 * i));
+    }
 }
 
 // Only regular files are opened by name: a folder or a pipe of that name is
 // no sound file, and opening a pipe would block.
-bool isRegularFile(const char* name) {
+bool isRegularFile(const char* name)
+{
     struct stat status;
     return stat(name, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 } // namespace
 
-const EmbeddedResource* findEmbeddedResource(const char* name) {
-    if (name == nullptr) return nullptr;
+const EmbeddedResource* findEmbeddedResource(const char* name)
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
     for (std::size_t i = 0; i < embeddedResourceCount; ++i) {
-        if (strcasecmp(embeddedResources[i].name, name) == 0) return &embeddedResources[i];
+        if (strcasecmp(embeddedResources[i].name, name) == 0) {
+            return &embeddedResources[i];
+        }
     }
     return nullptr;
 }
 
-WaveFile::WaveFile() { dxTracer.trace("(+) WaveFile"); }
+WaveFile::WaveFile()
+{
+    dxTracer.trace("(+) WaveFile");
+}
 
-WaveFile::~WaveFile() {
+WaveFile::~WaveFile()
+{
     if (close() != 0 && file != nullptr) {
         // A write that could not be completed still gives its file back.
         std::fclose(file);
@@ -67,9 +88,14 @@ WaveFile::~WaveFile() {
     dxTracer.trace("(-) WaveFile");
 }
 
-int WaveFile::open(const char* name, const WaveFormat* writeFormat, int openMode) {
-    if (name == nullptr) return -1;
-    if (isOpen()) close();
+int WaveFile::open(const char* name, const WaveFormat* writeFormat, int openMode)
+{
+    if (name == nullptr) {
+        return -1;
+    }
+    if (isOpen()) {
+        close();
+    }
     format.reset();
     dataSize = 0;
     mode = openMode;
@@ -105,9 +131,14 @@ int WaveFile::open(const char* name, const WaveFormat* writeFormat, int openMode
     return openImage(name, resource->bytes, resource->size);
 }
 
-int WaveFile::openImage(const char* name, const unsigned char* bytes, std::size_t size) {
-    if (name == nullptr) return -1;
-    if (isOpen()) close();
+int WaveFile::openImage(const char* name, const unsigned char* bytes, std::size_t size)
+{
+    if (name == nullptr) {
+        return -1;
+    }
+    if (isOpen()) {
+        close();
+    }
     format.reset();
     dataSize = 0;
     mode = readMode;
@@ -120,7 +151,8 @@ int WaveFile::openImage(const char* name, const unsigned char* bytes, std::size_
     return openForReading(name);
 }
 
-int WaveFile::openForReading(const char* name) {
+int WaveFile::openForReading(const char* name)
+{
     if (readMmio() != 0) {
         dxTracer.trace("(!) WaveFile::open : failed to read MMIO for %s.", name);
         close();
@@ -134,47 +166,67 @@ int WaveFile::openForReading(const char* name) {
     return 0;
 }
 
-uint32_t WaveFile::getDataPresent() const {
-    if (dataSize == 0 || dataChunk.dataOffset >= containerSize) return 0;
+uint32_t WaveFile::getDataPresent() const
+{
+    if (dataSize == 0 || dataChunk.dataOffset >= containerSize) {
+        return 0;
+    }
     return uint32_t(std::min<uint64_t>(dataSize, containerSize - dataChunk.dataOffset));
 }
 
-std::size_t WaveFile::readAt(uint64_t offset, void* destination, std::size_t count) {
-    if (count == 0) return 0;
+std::size_t WaveFile::readAt(uint64_t offset, void* destination, std::size_t count)
+{
+    if (count == 0) {
+        return 0;
+    }
     if (image != nullptr) {
-        if (offset >= imageSize) return 0;
+        if (offset >= imageSize) {
+            return 0;
+        }
         const std::size_t available = std::min<uint64_t>(count, imageSize - offset);
         std::memcpy(destination, image + offset, available);
         return available;
     }
-    if (file == nullptr) return 0;
+    if (file == nullptr) {
+        return 0;
+    }
     std::clearerr(file);
     if (fseeko(file, off_t(offset), SEEK_SET) != 0) {
         ioFailed = true;
         return 0;
     }
     const std::size_t got = std::fread(destination, 1, count, file);
-    if (std::ferror(file)) ioFailed = true;
+    if (std::ferror(file)) {
+        ioFailed = true;
+    }
     return got;
 }
 
-bool WaveFile::writeAt(uint64_t offset, const void* source, std::size_t count) {
-    if (file == nullptr || fseeko(file, off_t(offset), SEEK_SET) != 0) return false;
+bool WaveFile::writeAt(uint64_t offset, const void* source, std::size_t count)
+{
+    if (file == nullptr || fseeko(file, off_t(offset), SEEK_SET) != 0) {
+        return false;
+    }
     return std::fwrite(source, 1, count, file) == count;
 }
 
-bool WaveFile::findChunk(uint32_t id, uint64_t start, uint64_t end, Chunk& found) {
+bool WaveFile::findChunk(uint32_t id, uint64_t start, uint64_t end, Chunk& found)
+{
     // Each step moves at least one header forward, so the walk ends at the
     // parent's end or at the first header that is not all there.
     for (uint64_t position = start; position < end;) {
         uint8_t header[12];
-        if (readAt(position, header, chunkHeaderSize) != chunkHeaderSize) return false;
+        if (readAt(position, header, chunkHeaderSize) != chunkHeaderSize) {
+            return false;
+        }
         const uint32_t chunkId = readLe32(header);
         const uint32_t chunkSize = readLe32(header + 4);
         if (chunkId == id) {
             found = Chunk{chunkId, chunkSize, 0, position + chunkHeaderSize};
             if (id == riffId || id == listId) {
-                if (readAt(position + chunkHeaderSize, header + 8, 4) != 4) return false;
+                if (readAt(position + chunkHeaderSize, header + 8, 4) != 4) {
+                    return false;
+                }
                 found.formType = readLe32(header + 8);
             }
             return true;
@@ -185,8 +237,11 @@ bool WaveFile::findChunk(uint32_t id, uint64_t start, uint64_t end, Chunk& found
     return false;
 }
 
-int WaveFile::readMmio() {
-    if (!isOpen()) return -1;
+int WaveFile::readMmio()
+{
+    if (!isOpen()) {
+        return -1;
+    }
     struct stat status;
     containerSize = image != nullptr ? imageSize : fstat(fileno(file), &status) == 0 ? uint64_t(status.st_size) : 0;
 
@@ -259,8 +314,11 @@ int WaveFile::readMmio() {
     return 0;
 }
 
-int WaveFile::resetFile() {
-    if (!isOpen()) return -1;
+int WaveFile::resetFile()
+{
+    if (!isOpen()) {
+        return -1;
+    }
     if (mode == readMode) {
         // The data chunk is looked up again from just behind the form type.
         const uint64_t riffEnd = riffChunk.dataOffset + riffChunk.size;
@@ -282,8 +340,11 @@ int WaveFile::resetFile() {
     return 0;
 }
 
-int WaveFile::read(void* destination, uint32_t size, uint32_t* bytesRead) {
-    if (!isOpen() || mode != readMode || destination == nullptr || bytesRead == nullptr) return -1;
+int WaveFile::read(void* destination, uint32_t size, uint32_t* bytesRead)
+{
+    if (!isOpen() || mode != readMode || destination == nullptr || bytesRead == nullptr) {
+        return -1;
+    }
     *bytesRead = 0;
 
     const uint32_t count = std::min(size, dataChunk.size);
@@ -296,13 +357,18 @@ int WaveFile::read(void* destination, uint32_t size, uint32_t* bytesRead) {
         return -1;
     }
     // The data chunk claims more bytes than the file holds.
-    if (got < count) return -1;
+    if (got < count) {
+        return -1;
+    }
     *bytesRead = count;
     return 0;
 }
 
-int WaveFile::write(const void* source, uint32_t size, uint32_t* bytesWritten) {
-    if (file == nullptr || mode == readMode || source == nullptr || bytesWritten == nullptr) return -1;
+int WaveFile::write(const void* source, uint32_t size, uint32_t* bytesWritten)
+{
+    if (file == nullptr || mode == readMode || source == nullptr || bytesWritten == nullptr) {
+        return -1;
+    }
     *bytesWritten = 0;
     if (!writeAt(dataPosition, source, size)) {
         dxTracer.trace("(!) WaveFile::write : failed to advance MMIO.");
@@ -313,14 +379,16 @@ int WaveFile::write(const void* source, uint32_t size, uint32_t* bytesWritten) {
     return 0;
 }
 
-bool WaveFile::writeChunkHeader(uint64_t offset, uint32_t id, uint32_t size) {
+bool WaveFile::writeChunkHeader(uint64_t offset, uint32_t id, uint32_t size)
+{
     uint8_t header[chunkHeaderSize];
     putLe32(header, id);
     putLe32(header + 4, size);
     return writeAt(offset, header, sizeof header);
 }
 
-int WaveFile::writeMmio(const WaveFormat& writeFormat) {
+int WaveFile::writeMmio(const WaveFormat& writeFormat)
+{
     // RIFF header with form type; its size is filled in by close().
     uint8_t form[4];
     putLe32(form, waveId);
@@ -332,7 +400,8 @@ int WaveFile::writeMmio(const WaveFormat& writeFormat) {
 
     // PCM is written as its 16 bytes, every other format with extra size and bytes.
     const bool pcm = writeFormat.formatTag == WaveFormat::pcmTag;
-    const uint16_t extraSize = pcm ? 0 : uint16_t(std::min<std::size_t>(writeFormat.extraSize, writeFormat.extra.size()));
+    const uint16_t extraSize =
+        pcm ? 0 : uint16_t(std::min<std::size_t>(writeFormat.extraSize, writeFormat.extra.size()));
     const uint32_t fmtSize = pcm ? baseFormatSize : extendedFormatSize + extraSize;
     const uint64_t fmtOffset = riffChunk.dataOffset + 4;
     if (!writeChunkHeader(fmtOffset, fmtId, fmtSize)) {
@@ -377,9 +446,14 @@ int WaveFile::writeMmio(const WaveFormat& writeFormat) {
     return 0;
 }
 
-int WaveFile::close() {
-    if (mode != readMode && file != nullptr) return closeWriting();
-    if (file != nullptr) std::fclose(file);
+int WaveFile::close()
+{
+    if (mode != readMode && file != nullptr) {
+        return closeWriting();
+    }
+    if (file != nullptr) {
+        std::fclose(file);
+    }
     file = nullptr;
     image = nullptr;
     imageSize = 0;
@@ -387,7 +461,8 @@ int WaveFile::close() {
     return 0;
 }
 
-int WaveFile::closeWriting() {
+int WaveFile::closeWriting()
+{
     if (std::fflush(file) != 0) {
         dxTracer.trace("(!) WaveFile::close : error setting MMIO info.");
         return -1;

@@ -82,11 +82,11 @@ private:
     const unsigned char* image = nullptr; // not owned; a built-in sound's bytes
     std::size_t imageSize = 0;
     uint64_t containerSize = 0; // bytes in the file or image being read
-    Chunk dataChunk;   // while reading, its size counts down the bytes not yet read
+    Chunk dataChunk;            // while reading, its size counts down the bytes not yet read
     Chunk riffChunk;
     uint64_t dataPosition = 0; // the next byte of sample data
     uint32_t dataSize = 0;
-    uint64_t factOffset = 0;   // writing: where the "fact" chunk's value lies
+    uint64_t factOffset = 0; // writing: where the "fact" chunk's value lies
     int mode = readMode;
     bool ioFailed = false;
 };

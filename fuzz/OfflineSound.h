@@ -12,14 +12,16 @@
 #include "base/Tracer.h"
 
 struct OfflineSound {
-    explicit OfflineSound(const char* scratchName) : scratch(scratchName) {
+    explicit OfflineSound(const char* scratchName) : scratch(scratchName)
+    {
         dxTracer.setOutput(&traceFile);
         dxTracer.setEnabled(true);
         manager = SoundManager::createLoopback(44100);
     }
 
     // Plays the sound from its start and mixes a few frames of it.
-    void playBriefly(Sound& sound) {
+    void playBriefly(Sound& sound)
+    {
         sound.Play(0, false);
         float frames[2 * 64];
         manager->render(frames, 64);

@@ -6,9 +6,12 @@
 
 #include "OfflineSound.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static OfflineSound setup("ogg.ogg");
-    if (!setup.manager) return 0;
+    if (!setup.manager) {
+        return 0;
+    }
 
     const char* path = setup.scratch.write(data, size);
 

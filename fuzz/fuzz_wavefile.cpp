@@ -11,24 +11,30 @@
 namespace {
 
 // Reads the whole data chunk in pieces, as far as the bytes go.
-void readInPieces(WaveFile& wave) {
+void readInPieces(WaveFile& wave)
+{
     std::vector<unsigned char> piece(4096);
     uint32_t left = wave.getDataSize();
     while (left > 0) {
         uint32_t got = 0;
-        if (wave.read(piece.data(), uint32_t(piece.size()), &got) != 0 || got == 0) break;
+        if (wave.read(piece.data(), uint32_t(piece.size()), &got) != 0 || got == 0) {
+            break;
+        }
         left -= std::min(left, got);
     }
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static OfflineSound setup("wavefile.wav");
 
     {
         WaveFile wave;
-        if (wave.openImage("#1", data, size) == 0) readInPieces(wave);
+        if (wave.openImage("#1", data, size) == 0) {
+            readInPieces(wave);
+        }
     }
 
     const char* path = setup.scratch.write(data, size);

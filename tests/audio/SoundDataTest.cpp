@@ -11,9 +11,11 @@ namespace {
 constexpr int16_t halfScale = 16384;
 
 // A format chunk with an average byte rate of the header's choosing.
-std::string fmtClaiming(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t averageBytesPerSecond) {
+std::string fmtClaiming(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t averageBytesPerSecond)
+{
     const uint16_t blockAlign = uint16_t(channels * bits / 8);
-    return chunk("fmt ", le16(1) + le16(channels) + le32(rate) + le32(averageBytesPerSecond) + le16(blockAlign) + le16(bits));
+    return chunk("fmt ",
+                 le16(1) + le16(channels) + le32(rate) + le32(averageBytesPerSecond) + le16(blockAlign) + le16(bits));
 }
 
 class SoundDataTest : public LoopbackTest {
@@ -28,29 +30,33 @@ protected:
 // (and RIFF chunk) claiming about 4 GB over no samples, or over a few. The
 // sound is refused, or holds the samples there are; nothing is set aside for
 // the rest.
-TEST_F(SoundDataTest, ALyingDataChunkCostsOnlyTheBytesThere) {
+TEST_F(SoundDataTest, ALyingDataChunkCostsOnlyTheBytesThere)
+{
     const uint32_t claim = 0xFFFFFFF0u;
     struct Case {
         const char* name;
         uint16_t channels;
         int frames;
     };
-    const Case cases[] = {{"mono.wav", 1, 0}, {"stereo.wav", 2, 0}, {"monoshort.wav", 1, 32}, {"stereoshort.wav", 2, 32}};
+    const Case cases[] = {
+        {"mono.wav", 1, 0}, {"stereo.wav", 2, 0}, {"monoshort.wav", 1, 32}, {"stereoshort.wav", 2, 32}};
     PeakMemory peak;
     std::vector<std::unique_ptr<Sound>> sounds;
     for (const Case& c : cases) {
         const std::string samples = pcm16(constant(c.frames * c.channels, halfScale));
-        writeFile(c.name, "RIFF" + le32(claim) + "WAVE" + fmtClaiming(c.channels, 44100, 16, 44100 * 2 * c.channels) + "data" +
-                              le32(claim) + samples);
+        writeFile(c.name, "RIFF" + le32(claim) + "WAVE" + fmtClaiming(c.channels, 44100, 16, 44100 * 2 * c.channels) +
+                              "data" + le32(claim) + samples);
         trace.fresh();
         sounds.emplace_back(manager->Create(c.name, false, 1));
         const std::string lines = trace.fresh();
         const std::string shortfall = "[DX] (!) SoundLoader::loadWave : " + std::string(c.name) + " holds " +
-                                      std::to_string(samples.size()) + " of the 4294967280 bytes its data chunk claims.\n";
+                                      std::to_string(samples.size()) +
+                                      " of the 4294967280 bytes its data chunk claims.\n";
         EXPECT_NE(lines.find(shortfall), std::string::npos) << lines;
         if (c.frames == 0) {
             EXPECT_EQ(sounds.back(), nullptr) << c.name;
-            EXPECT_NE(lines.find("[DX] (!) SoundManager::Create : Size of Wavefile == 0.\n"), std::string::npos) << lines;
+            EXPECT_NE(lines.find("[DX] (!) SoundManager::Create : Size of Wavefile == 0.\n"), std::string::npos)
+                << lines;
         } else {
             ASSERT_NE(sounds.back(), nullptr) << c.name;
             EXPECT_EQ(sounds.back()->getByteLength(), samples.size()) << c.name;
@@ -70,7 +76,8 @@ TEST_F(SoundDataTest, ALyingDataChunkCostsOnlyTheBytesThere) {
 
 // The length comes from the rate and the frame size: a header whose average
 // bytes per second says 1 (or 0) does not make a one-second sound last hours.
-TEST_F(SoundDataTest, LengthComesFromTheRateAndTheFrameSize) {
+TEST_F(SoundDataTest, LengthComesFromTheRateAndTheFrameSize)
+{
     struct Case {
         uint16_t channels;
         uint32_t rate;
@@ -91,19 +98,26 @@ TEST_F(SoundDataTest, LengthComesFromTheRateAndTheFrameSize) {
 
 // Levels 1, 2, 3, ... (in steps of 3000) for 1000 frames each: the level
 // heard tells where in the sound the output comes from.
-std::string steps() {
+std::string steps()
+{
     std::vector<int16_t> samples;
     for (int step = 1; step <= 10; ++step) {
-        for (int i = 0; i < 1000; ++i) samples.push_back(int16_t(step * 3000));
+        for (int i = 0; i < 1000; ++i) {
+            samples.push_back(int16_t(step * 3000));
+        }
     }
     return wave16(1, 44100, samples);
 }
 
-int stepOf(float level) { return int(std::lround(level * 32768.0 / 3000.0)); }
+int stepOf(float level)
+{
+    return int(std::lround(level * 32768.0 / 3000.0));
+}
 
 // Sounds of one file share its buffer and its one decoding, yet each plays,
 // stops and resumes on its own.
-TEST_F(SoundDataTest, SoundsOfOneFileShareItsBufferAndPlayApart) {
+TEST_F(SoundDataTest, SoundsOfOneFileShareItsBufferAndPlayApart)
+{
     writeFile("steps.wav", steps());
     trace.fresh();
     std::unique_ptr<Sound> first(manager->Create("steps.wav", false, 1));
@@ -155,7 +169,8 @@ TEST_F(SoundDataTest, SoundsOfOneFileShareItsBufferAndPlayApart) {
 
 // The buffer is deleted with the last sound that plays it; the data stays,
 // so the next sound of the file decodes nothing, until it is released.
-TEST_F(SoundDataTest, TheBufferGoesWithTheLastSound) {
+TEST_F(SoundDataTest, TheBufferGoesWithTheLastSound)
+{
     writeFile("steps.wav", steps());
     std::unique_ptr<Sound> first(manager->Create("steps.wav", false, 1));
     std::unique_ptr<Sound> second(manager->Create("steps.wav", false, 1));
@@ -189,7 +204,8 @@ TEST_F(SoundDataTest, TheBufferGoesWithTheLastSound) {
 // A file replaced while the game runs is read afresh the next time; sounds
 // made before keep what they were made from. A change that keeps the size
 // shows in the file's time.
-TEST_F(SoundDataTest, AFileChangedOnDiskIsReadAfresh) {
+TEST_F(SoundDataTest, AFileChangedOnDiskIsReadAfresh)
+{
     auto levelOf = [&](Sound& sound) {
         sound.Play(0, true);
         const float level = heard();

@@ -19,7 +19,8 @@ constexpr int measureFrames = 2048;
 class SoundTest : public LoopbackTest {
 protected:
     // Left and right levels, in dB against full volume, of a sound playing.
-    void levels(Sound& sound, double& left, double& right) {
+    void levels(Sound& sound, double& left, double& right)
+    {
         sound.Play(0, true);
         render(*manager, settleFrames);
         const Frames frames = render(*manager, measureFrames);
@@ -27,12 +28,14 @@ protected:
         left = decibels(frames.rms(0, 0, frames.count()), unity);
         right = decibels(frames.rms(1, 0, frames.count()), unity);
     }
-    std::unique_ptr<Sound> constantSound(const char* name = "constant.wav", bool is3D = false, unsigned copies = 1) {
+    std::unique_ptr<Sound> constantSound(const char* name = "constant.wav", bool is3D = false, unsigned copies = 1)
+    {
         return load(name, wave16(1, 44100, constant(44100, fullLevel)), is3D, copies);
     }
 };
 
-TEST_F(SoundTest, VolumeFollowsTheHundredthsOfADecibelScale) {
+TEST_F(SoundTest, VolumeFollowsTheHundredthsOfADecibelScale)
+{
     struct Case {
         int percent;
         double expectedDb; // -1000 for silence
@@ -66,12 +69,12 @@ struct PanCase {
 
 // The far channel loses |pan| dB (the DirectSound pan in hundredths of a dB),
 // the near one keeps the volume; reverse stereo swaps the sides.
-TEST_F(SoundTest, PanTakesDecibelsOffTheFarChannel) {
+TEST_F(SoundTest, PanTakesDecibelsOffTheFarChannel)
+{
     const PanCase cases[] = {
-        {false, 0, 100, 0, 0},       {false, 25, 100, -25, 0},    {false, -25, 100, 0, -25},
-        {false, 5, 100, -5, 0},      {false, -60, 100, 0, -60},   {false, 100, 100, -100, 0},
-        {false, -100, 100, 0, -100}, {false, -250, 100, 0, -100}, {false, 25, 50, -75, -50},
-        {true, -100, 100, -100, 0},  {true, 25, 100, 0, -25},     {true, 0, 100, 0, 0},
+        {false, 0, 100, 0, 0},     {false, 25, 100, -25, 0},   {false, -25, 100, 0, -25},   {false, 5, 100, -5, 0},
+        {false, -60, 100, 0, -60}, {false, 100, 100, -100, 0}, {false, -100, 100, 0, -100}, {false, -250, 100, 0, -100},
+        {false, 25, 50, -75, -50}, {true, -100, 100, -100, 0}, {true, 25, 100, 0, -25},     {true, 0, 100, 0, 0},
     };
     double worst = 0.0;
     for (const PanCase& c : cases) {
@@ -94,7 +97,8 @@ TEST_F(SoundTest, PanTakesDecibelsOffTheFarChannel) {
 
 // A stereo sound keeps its channels apart, and its pan turns down the
 // channel on the far side as a mono sound's does.
-TEST_F(SoundTest, StereoSamplesReachTheirOwnChannels) {
+TEST_F(SoundTest, StereoSamplesReachTheirOwnChannels)
+{
     std::vector<int16_t> samples;
     for (int i = 0; i < 44100; ++i) {
         samples.push_back(fullLevel);
@@ -102,7 +106,7 @@ TEST_F(SoundTest, StereoSamplesReachTheirOwnChannels) {
     }
     const double quarter = decibels(0.25, 1.0);
     const PanCase cases[] = {
-        {false, 0, 100, 0, quarter},        {false, 25, 100, -25, quarter}, {false, -25, 100, 0, quarter - 25},
+        {false, 0, 100, 0, quarter},         {false, 25, 100, -25, quarter},   {false, -25, 100, 0, quarter - 25},
         {false, -40, 50, -50, quarter - 90}, {true, 25, 100, 0, quarter - 25},
     };
     for (const PanCase& c : cases) {
@@ -114,15 +118,16 @@ TEST_F(SoundTest, StereoSamplesReachTheirOwnChannels) {
         double left = 0;
         double right = 0;
         levels(*sound, left, right);
-        std::printf("stereo pan %4d%s volume %3d: left %8.3f dB, right %8.3f dB\n", c.pan, c.reverse ? " reversed" : "", c.volume,
-                    left, right);
+        std::printf("stereo pan %4d%s volume %3d: left %8.3f dB, right %8.3f dB\n", c.pan, c.reverse ? " reversed" : "",
+                    c.volume, left, right);
         EXPECT_NEAR(left, c.leftDb, 0.05) << "pan " << c.pan;
         EXPECT_NEAR(right, c.rightDb, 0.05) << "pan " << c.pan;
     }
 }
 
 // Stopping, resuming and rewinding keep a stereo sound's channels together.
-TEST_F(SoundTest, StereoChannelsStayTogether) {
+TEST_F(SoundTest, StereoChannelsStayTogether)
+{
     std::vector<int16_t> samples;
     for (int i = 0; i < 20000; ++i) {
         samples.push_back(int16_t(i));
@@ -132,7 +137,9 @@ TEST_F(SoundTest, StereoChannelsStayTogether) {
     ASSERT_NE(sound, nullptr);
     auto together = [](const Frames& frames) {
         for (size_t i = 0; i < frames.count(); ++i) {
-            if (frames.left(i) != -frames.right(i)) return false;
+            if (frames.left(i) != -frames.right(i)) {
+                return false;
+            }
         }
         return true;
     };
@@ -152,13 +159,15 @@ TEST_F(SoundTest, StereoChannelsStayTogether) {
 // frequency / rate times their speed: a sound of N frames lasts
 // N x 44100 / frequency output frames. OpenAL steps through the samples in
 // 1/4096ths of a sample, so the speed is exact to one such step.
-TEST_F(SoundTest, FrequencyIsClampedAndSetsThePlaybackSpeed) {
+TEST_F(SoundTest, FrequencyIsClampedAndSetsThePlaybackSpeed)
+{
     struct Case {
         int rate;
         int requested;
         unsigned expected;
     };
-    const Case cases[] = {{44100, 50, 100}, {44100, 100, 100}, {44100, 44100, 44100}, {44100, 250000, 200000}, {22050, 44100, 44100}};
+    const Case cases[] = {
+        {44100, 50, 100}, {44100, 100, 100}, {44100, 44100, 44100}, {44100, 250000, 200000}, {22050, 44100, 44100}};
     const int frames = 4410;
     for (const Case& c : cases) {
         auto sound = load("pitched.wav", wave16(1, uint32_t(c.rate), constant(frames, fullLevel)));
@@ -172,7 +181,9 @@ TEST_F(SoundTest, FrequencyIsClampedAndSetsThePlaybackSpeed) {
         const Frames out = render(*manager, int(expectedFrames * (1.0 + step)) + 4096);
         size_t sounding = 0;
         for (size_t i = 0; i < out.count(); ++i) {
-            if (out.left(i) > unity / 2) ++sounding;
+            if (out.left(i) > unity / 2) {
+                ++sounding;
+            }
         }
         std::printf("rate %5d at %6d Hz: %zu frames, expected %.1f\n", c.rate, c.requested, sounding, expectedFrames);
         EXPECT_NEAR(double(sounding), expectedFrames, 2.0 + expectedFrames * step) << c.requested << " Hz";
@@ -185,7 +196,8 @@ TEST_F(SoundTest, FrequencyIsClampedAndSetsThePlaybackSpeed) {
 // mirror images (at 22.05 - 5 = 17.05 kHz, and at 33.075 - 7.5 = 25.575 kHz
 // folded to 18.525 kHz) far below the tone. A linear resampler leaves them
 // less than 20 dB down.
-TEST_F(SoundTest, ResamplingLeavesNoAudibleImages) {
+TEST_F(SoundTest, ResamplingLeavesNoAudibleImages)
+{
     auto goertzel = [](const Frames& frames, double hertz) {
         const double w = 2.0 * M_PI * hertz / 44100.0;
         double s1 = 0, s2 = 0;
@@ -197,7 +209,9 @@ TEST_F(SoundTest, ResamplingLeavesNoAudibleImages) {
         return std::sqrt(s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2);
     };
     std::vector<int16_t> tone;
-    for (int i = 0; i < 22050; ++i) tone.push_back(int16_t(12000 * std::sin(2.0 * M_PI * 5000.0 * i / 22050.0)));
+    for (int i = 0; i < 22050; ++i) {
+        tone.push_back(int16_t(12000 * std::sin(2.0 * M_PI * 5000.0 * i / 22050.0)));
+    }
     struct Case {
         int frequency;
         double toneHz;
@@ -217,7 +231,8 @@ TEST_F(SoundTest, ResamplingLeavesNoAudibleImages) {
     }
 }
 
-TEST_F(SoundTest, ThreeCopiesPlayedFourTimesRestartNone) {
+TEST_F(SoundTest, ThreeCopiesPlayedFourTimesRestartNone)
+{
     // 10000 frames each; copies started 1000 frames apart end 1000 frames
     // apart, and a restarted copy would sound 1000 frames longer.
     auto sound = load("copies.wav", wave16(1, 44100, constant(10000, 8192)), false, 3);
@@ -227,7 +242,9 @@ TEST_F(SoundTest, ThreeCopiesPlayedFourTimesRestartNone) {
     for (int play = 0; play < 4; ++play) {
         ASSERT_EQ(sound->Play(0, false), 0);
         const Frames part = render(*manager, play < 3 ? 1000 : 12000);
-        for (size_t i = 0; i < part.count(); ++i) left.push_back(part.left(i));
+        for (size_t i = 0; i < part.count(); ++i) {
+            left.push_back(part.left(i));
+        }
     }
     // 8192 is a quarter of full scale: one copy gives 0.25.
     auto copiesAt = [&](size_t frame) { return int(std::lround(left[frame] / 0.25)); };
@@ -245,28 +262,34 @@ TEST_F(SoundTest, ThreeCopiesPlayedFourTimesRestartNone) {
 // full scale reveal where in the sound the output comes from.
 class PositionTest : public SoundTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SoundTest::SetUp();
         std::vector<int16_t> samples;
         for (int step = 1; step <= 10; ++step) {
-            for (int i = 0; i < 1000; ++i) samples.push_back(int16_t(step * 3000));
+            for (int i = 0; i < 1000; ++i) {
+                samples.push_back(int16_t(step * 3000));
+            }
         }
         sound = load("steps.wav", wave16(1, 44100, samples));
         ASSERT_NE(sound, nullptr);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         sound.reset();
         SoundTest::TearDown();
     }
     // The step (1..10) heard in the first frame rendered next, 0 for silence.
-    int stepHeard() {
+    int stepHeard()
+    {
         const Frames frames = render(*manager, 16);
         return int(std::lround(frames.left(8) * 32768.0 / 3000.0));
     }
     std::unique_ptr<Sound> sound;
 };
 
-TEST_F(PositionTest, StopPausesAndPlayResumes) {
+TEST_F(PositionTest, StopPausesAndPlayResumes)
+{
     ASSERT_EQ(sound->Play(0, false), 0);
     render(*manager, 3500 - 16);
     EXPECT_EQ(stepHeard(), 4);
@@ -281,7 +304,8 @@ TEST_F(PositionTest, StopPausesAndPlayResumes) {
     EXPECT_EQ(stepHeard(), 5);
 }
 
-TEST_F(PositionTest, RewindStartsFromTheBeginning) {
+TEST_F(PositionTest, RewindStartsFromTheBeginning)
+{
     sound->Play(0, false);
     render(*manager, 4500);
     sound->stop();
@@ -296,7 +320,8 @@ TEST_F(PositionTest, RewindStartsFromTheBeginning) {
     EXPECT_EQ(stepHeard(), 1);
 }
 
-TEST_F(PositionTest, ASoundThatEndedStartsAgainFromItsBeginning) {
+TEST_F(PositionTest, ASoundThatEndedStartsAgainFromItsBeginning)
+{
     sound->Play(0, false);
     render(*manager, 12000);
     EXPECT_FALSE(sound->isPlaying());
@@ -304,7 +329,8 @@ TEST_F(PositionTest, ASoundThatEndedStartsAgainFromItsBeginning) {
     EXPECT_EQ(stepHeard(), 1);
 }
 
-TEST_F(PositionTest, LoopRepeatsUntilStoppedAndDeletingSilencesIt) {
+TEST_F(PositionTest, LoopRepeatsUntilStoppedAndDeletingSilencesIt)
+{
     ASSERT_EQ(sound->Play(0, true), 0);
     render(*manager, 3 * 10000 + 1500 - 16);
     EXPECT_TRUE(sound->isPlaying());
@@ -317,7 +343,8 @@ TEST_F(PositionTest, LoopRepeatsUntilStoppedAndDeletingSilencesIt) {
 // Each kind of sound has the player's volume on top of its own volume and
 // pan: an amplitude factor of percent / 100 (50 % is 6.02 dB down, 0 %
 // silent), for sounds made before and after, 3D ones too, and no other kind.
-TEST_F(SoundTest, KindVolumesTurnDownTheirOwnKindOnly) {
+TEST_F(SoundTest, KindVolumesTurnDownTheirOwnKindOnly)
+{
     auto effect = constantSound("effect.wav");
     auto speech = constantSound("speech.wav");
     auto music = constantSound("music.wav");
@@ -364,7 +391,9 @@ TEST_F(SoundTest, KindVolumesTurnDownTheirOwnKindOnly) {
         expectLevel(left, c.effectDb, "effect", c.percent);
         levels(*speech, left, right);
         expectLevel(left, c.speechDb, "speech", c.percent);
-        if (c.speechDb > -1000) expectLevel(right, c.speechDb - 30, "speech right", c.percent);
+        if (c.speechDb > -1000) {
+            expectLevel(right, c.speechDb - 30, "speech right", c.percent);
+        }
         levels(*music, left, right);
         expectLevel(right, c.musicDb, "music", c.percent);
     }
@@ -389,7 +418,8 @@ TEST_F(SoundTest, KindVolumesTurnDownTheirOwnKindOnly) {
 
 // A 3D sound at (x, y, z) in DirectSound's axes (+z in front): the level
 // falls as 1 / distance beyond 1 unit, and the sides are heard.
-TEST_F(SoundTest, ThreeDimensionalPlacement) {
+TEST_F(SoundTest, ThreeDimensionalPlacement)
+{
     auto sound = constantSound("placed.wav", true);
     ASSERT_NE(sound, nullptr);
     ASSERT_EQ(sound->InitializeBuffer3D(0), 0);
@@ -403,14 +433,15 @@ TEST_F(SoundTest, ThreeDimensionalPlacement) {
         double left, right;
     };
     Place places[] = {
-        {"front 1", 0, 0, 1, 0, 0},   {"front 0.5", 0, 0, 0.5f, 0, 0}, {"front 2", 0, 0, 2, 0, 0},
-        {"front 4", 0, 0, 4, 0, 0},   {"behind 2", 0, 0, -2, 0, 0},    {"left 2", -2, 0, 0, 0, 0},
-        {"right 2", 2, 0, 0, 0, 0},   {"above 2", 0, 2, 0, 0, 0},
+        {"front 1", 0, 0, 1, 0, 0}, {"front 0.5", 0, 0, 0.5f, 0, 0}, {"front 2", 0, 0, 2, 0, 0},
+        {"front 4", 0, 0, 4, 0, 0}, {"behind 2", 0, 0, -2, 0, 0},    {"left 2", -2, 0, 0, 0, 0},
+        {"right 2", 2, 0, 0, 0, 0}, {"above 2", 0, 2, 0, 0, 0},
     };
     for (Place& p : places) {
         sound->setPosition(p.x, p.y, p.z);
         levels(*sound, p.left, p.right);
-        std::printf("3D %-9s (%4.1f, %4.1f, %4.1f): left %7.2f dB, right %7.2f dB\n", p.name, p.x, p.y, p.z, p.left, p.right);
+        std::printf("3D %-9s (%4.1f, %4.1f, %4.1f): left %7.2f dB, right %7.2f dB\n", p.name, p.x, p.y, p.z, p.left,
+                    p.right);
     }
     auto& front1 = places[0];
     auto& front05 = places[1];
@@ -432,9 +463,12 @@ TEST_F(SoundTest, ThreeDimensionalPlacement) {
 
 // A stereo 3D sound is placed like a mono one of the same level: both fall
 // off with distance and are heard on the side they are on.
-TEST_F(SoundTest, StereoSoundsArePlacedIn3DLikeMonoOnes) {
+TEST_F(SoundTest, StereoSoundsArePlacedIn3DLikeMonoOnes)
+{
     std::vector<int16_t> stereo;
-    for (int i = 0; i < 44100; ++i) stereo.insert(stereo.end(), {fullLevel, fullLevel});
+    for (int i = 0; i < 44100; ++i) {
+        stereo.insert(stereo.end(), {fullLevel, fullLevel});
+    }
     auto mono = constantSound("mono.wav", true);
     auto both = load("stereo.wav", wave16(2, 44100, stereo), true);
     ASSERT_NE(mono, nullptr);
@@ -448,8 +482,8 @@ TEST_F(SoundTest, StereoSoundsArePlacedIn3DLikeMonoOnes) {
         both->setPosition(p[0], p[1], p[2]);
         levels(*mono, monoLeft, monoRight);
         levels(*both, left, right);
-        std::printf("3D at (%g, %g, %g): mono %.2f / %.2f dB, stereo %.2f / %.2f dB\n", p[0], p[1], p[2], monoLeft, monoRight, left,
-                    right);
+        std::printf("3D at (%g, %g, %g): mono %.2f / %.2f dB, stereo %.2f / %.2f dB\n", p[0], p[1], p[2], monoLeft,
+                    monoRight, left, right);
         // Compared as amplitudes: the far side of a sound at 4 units is silent (-inf dB).
         auto amplitude = [](double db) { return std::pow(10.0, db / 20.0); };
         EXPECT_NEAR(amplitude(left), amplitude(monoLeft), 0.002) << p[0] << ", " << p[2];
@@ -458,7 +492,8 @@ TEST_F(SoundTest, StereoSoundsArePlacedIn3DLikeMonoOnes) {
     }
 }
 
-TEST_F(SoundTest, InitializeBuffer3DOnlyOnceOnAValidCopyOfA3DSound) {
+TEST_F(SoundTest, InitializeBuffer3DOnlyOnceOnAValidCopyOfA3DSound)
+{
     auto sound = constantSound("placed.wav", true, 2);
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->InitializeBuffer3D(2), -1);
@@ -480,7 +515,8 @@ TEST_F(SoundTest, InitializeBuffer3DOnlyOnceOnAValidCopyOfA3DSound) {
     EXPECT_TRUE(trace.contains("(!) Sound::InitializeBuffer3D : QueryInterface failed."));
 }
 
-TEST_F(SoundTest, CreateRefusesQuietlyOrTracesWhy) {
+TEST_F(SoundTest, CreateRefusesQuietlyOrTracesWhy)
+{
     writeFile("fine.wav", wave16(1, 22050, constant(100, 1)));
     trace.fresh();
     EXPECT_EQ(manager->Create("fine.wav", false, 0), nullptr);
@@ -495,9 +531,11 @@ TEST_F(SoundTest, CreateRefusesQuietlyOrTracesWhy) {
                              "[DX] (-) WaveFile\n");
 
     // A format OpenAL cannot play (24-bit samples) is refused at the buffer.
-    writeFile("deep.wav", riff("WAVE", chunk("fmt ", fmtBody(1, 1, 22050, 24)) + chunk("data", std::string(300, '\1'))));
+    writeFile("deep.wav",
+              riff("WAVE", chunk("fmt ", fmtBody(1, 1, 22050, 24)) + chunk("data", std::string(300, '\1'))));
     EXPECT_EQ(manager->Create("deep.wav", false, 1), nullptr);
-    EXPECT_NE(trace.fresh().find("[DX] (!) SoundManager::Create : Error 0xa002 creating soundbuffer. ("), std::string::npos);
+    EXPECT_NE(trace.fresh().find("[DX] (!) SoundManager::Create : Error 0xa002 creating soundbuffer. ("),
+              std::string::npos);
 
     std::unique_ptr<Sound> sound(manager->Create("fine.wav", false, 2));
     ASSERT_NE(sound, nullptr);
@@ -505,8 +543,11 @@ TEST_F(SoundTest, CreateRefusesQuietlyOrTracesWhy) {
 }
 
 // The built-in sounds load by number, the mono ones also as 3D sounds.
-TEST_F(SoundTest, BuiltInSoundsLoadByNumber) {
-    if (embeddedResourceCount == 0) GTEST_SKIP() << "no built-in sounds";
+TEST_F(SoundTest, BuiltInSoundsLoadByNumber)
+{
+    if (embeddedResourceCount == 0) {
+        GTEST_SKIP() << "no built-in sounds";
+    }
     for (std::size_t i = 0; i < embeddedResourceCount; ++i) {
         const int id = std::atoi(embeddedResources[i].name + 1);
         std::unique_ptr<Sound> sound(manager->Create(id, false, 1));
@@ -522,7 +563,8 @@ TEST_F(SoundTest, BuiltInSoundsLoadByNumber) {
 // Every copy of every loaded sound holds a source: far more than OpenAL's
 // usual 256 are there, and a sound asking for more copies than are left gets
 // none of them.
-TEST_F(SoundTest, SourcesLastForHundredsOfSoundsAndAreGivenBack) {
+TEST_F(SoundTest, SourcesLastForHundredsOfSoundsAndAreGivenBack)
+{
     writeFile("short.wav", wave16(1, 22050, constant(64, 100)));
     std::vector<std::unique_ptr<Sound>> sounds;
     for (int i = 0; i < 600; ++i) {
@@ -531,7 +573,8 @@ TEST_F(SoundTest, SourcesLastForHundredsOfSoundsAndAreGivenBack) {
     }
     trace.fresh();
     EXPECT_EQ(manager->Create("short.wav", false, 100000), nullptr);
-    EXPECT_NE(trace.fresh().find("[DX] (!) SoundManager::Create : Error duplicating the soundbuffer for the "), std::string::npos);
+    EXPECT_NE(trace.fresh().find("[DX] (!) SoundManager::Create : Error duplicating the soundbuffer for the "),
+              std::string::npos);
     std::unique_ptr<Sound> more(manager->Create("short.wav", false, 400));
     EXPECT_NE(more, nullptr);
 }
@@ -541,13 +584,17 @@ TEST_F(SoundTest, SourcesLastForHundredsOfSoundsAndAreGivenBack) {
 // ALSOFT_DRIVERS only once.
 class DeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         const char* drivers = std::getenv("ALSOFT_DRIVERS");
         hadDrivers = drivers != nullptr;
-        if (hadDrivers) previousDrivers = drivers;
+        if (hadDrivers) {
+            previousDrivers = drivers;
+        }
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (hadDrivers) {
             setenv("ALSOFT_DRIVERS", previousDrivers.c_str(), 1);
         } else {
@@ -560,7 +607,8 @@ protected:
 
 // The checks run in the child process; they return whether the manager
 // behaved, and leave its trace on the standard error for the parent to match.
-bool managerWithoutDevice() {
+bool managerWithoutDevice()
+{
     TempFolder folder;
     TraceCapture trace("trace.txt");
     writeFile("fine.wav", wave16(1, 22050, constant(100, 1)));
@@ -572,19 +620,22 @@ bool managerWithoutDevice() {
     return silent;
 }
 
-bool managerOnNullDriver() {
+bool managerOnNullDriver()
+{
     TempFolder folder;
     TraceCapture trace("trace.txt");
     writeFile("fine.wav", wave16(1, 22050, constant(22050, 1000)));
     SoundManager manager(nullptr, 1, 22050, 16);
     std::unique_ptr<Sound> sound(manager.Create("fine.wav", false, 1));
-    const bool plays = manager.hasDevice() && !manager.hrtfEnabled() && sound && sound->Play(0, false) == 0 && sound->isPlaying();
+    const bool plays =
+        manager.hasDevice() && !manager.hrtfEnabled() && sound && sound->Play(0, false) == 0 && sound->isPlaying();
     sound.reset();
     std::fputs(trace.text().c_str(), stderr);
     return plays;
 }
 
-TEST_F(DeviceTest, NoDeviceLeavesTheGameSilent) {
+TEST_F(DeviceTest, NoDeviceLeavesTheGameSilent)
+{
     setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
     EXPECT_EXIT(std::exit(managerWithoutDevice() ? 0 : 1), ::testing::ExitedWithCode(0),
                 "\\[DX\\] \\(\\+\\) SoundManager\n"
@@ -592,7 +643,8 @@ TEST_F(DeviceTest, NoDeviceLeavesTheGameSilent) {
                 "\\[DX\\] \\(!\\) SoundManager::SetPrimaryBufferFormat : interface uninitialized\\.\n$");
 }
 
-TEST_F(DeviceTest, NullDriverCreatesAndPlays) {
+TEST_F(DeviceTest, NullDriverCreatesAndPlays)
+{
     setenv("ALSOFT_DRIVERS", "null", 1);
     EXPECT_EXIT(std::exit(managerOnNullDriver() ? 0 : 1), ::testing::ExitedWithCode(0),
                 "\\[DX\\] SoundManager : headphone mode off, HRTF off\\.\n");
@@ -601,7 +653,8 @@ TEST_F(DeviceTest, NullDriverCreatesAndPlays) {
 // The output buffering asked for: 30 ms is 3 updates of 441 frames at
 // 44100 Hz (OpenAL Soft rounds an update to a multiple of 4 frames); 0
 // leaves OpenAL's default of 1024 frames.
-bool managerWithLatency(int milliseconds, int lowestFrames, int highestFrames) {
+bool managerWithLatency(int milliseconds, int lowestFrames, int highestFrames)
+{
     TempFolder folder;
     TraceCapture trace("trace.txt");
     SoundManager manager(nullptr, 1, 22050, 16, false, milliseconds);
@@ -612,15 +665,21 @@ bool managerWithLatency(int milliseconds, int lowestFrames, int highestFrames) {
     return frames >= lowestFrames && frames <= highestFrames;
 }
 
-TEST_F(DeviceTest, TheOutputLatencyIsAskedForWhenTheDeviceOpens) {
-    if (std::getenv("ALSOFT_CONF") != nullptr) GTEST_SKIP() << "the user's OpenAL configuration decides";
+TEST_F(DeviceTest, TheOutputLatencyIsAskedForWhenTheDeviceOpens)
+{
+    if (std::getenv("ALSOFT_CONF") != nullptr) {
+        GTEST_SKIP() << "the user's OpenAL configuration decides";
+    }
     setenv("ALSOFT_DRIVERS", "null", 1);
-    EXPECT_EXIT(std::exit(managerWithLatency(30, 440, 448) ? 0 : 1), ::testing::ExitedWithCode(0),
-                "\\[DX\\] SoundManager : output updates of 44[0-9] frames, latency [0-9.-]+ ms \\(30 ms asked for\\)\\.\n");
-    EXPECT_EXIT(std::exit(managerWithLatency(0, 1024, 1026) ? 0 : 1), ::testing::ExitedWithCode(0), "\\(0 ms asked for\\)");
+    EXPECT_EXIT(
+        std::exit(managerWithLatency(30, 440, 448) ? 0 : 1), ::testing::ExitedWithCode(0),
+        "\\[DX\\] SoundManager : output updates of 44[0-9] frames, latency [0-9.-]+ ms \\(30 ms asked for\\)\\.\n");
+    EXPECT_EXIT(std::exit(managerWithLatency(0, 1024, 1026) ? 0 : 1), ::testing::ExitedWithCode(0),
+                "\\(0 ms asked for\\)");
 }
 
-TEST_F(SoundTest, HeadphoneModeSwitchesHrtfOnAndOff) {
+TEST_F(SoundTest, HeadphoneModeSwitchesHrtfOnAndOff)
+{
     EXPECT_FALSE(manager->hrtfEnabled());
     EXPECT_TRUE(trace.contains("SoundManager : headphone mode off, HRTF off."));
     // Noise: the head shadows high frequencies, not a constant level.

@@ -1,6 +1,6 @@
+#include "audio/WaveFile.h"
 #include "AudioTestSupport.h"
 #include "audio/EmbeddedResource.h"
-#include "audio/WaveFile.h"
 
 using namespace audiotest;
 
@@ -9,12 +9,14 @@ namespace {
 class WaveFileTest : public ::testing::Test {
 protected:
     // Opens bytes written to a file for reading; the lines it traced.
-    int openBytes(WaveFile& wave, const std::string& bytes, const char* name = "test.wav") {
+    int openBytes(WaveFile& wave, const std::string& bytes, const char* name = "test.wav")
+    {
         writeFile(name, bytes);
         trace.fresh();
         return wave.open(name, nullptr, WaveFile::readMode);
     }
-    std::string readAll(WaveFile& wave) {
+    std::string readAll(WaveFile& wave)
+    {
         std::string data(wave.getDataSize(), '\0');
         uint32_t got = 0;
         EXPECT_EQ(wave.read(data.data(), uint32_t(data.size()), &got), 0);
@@ -31,7 +33,8 @@ const std::string pcmFormat = chunk("fmt ", fmtBody(1, 1, 22050, 16));
 const std::string list = chunk("LIST", "INFOISFT" + le32(5) + "tool\0" + '\0');
 
 // Chunks are found by identifier: order and foreign chunks do not matter.
-TEST_F(WaveFileTest, FindsChunksInAnyOrder) {
+TEST_F(WaveFileTest, FindsChunksInAnyOrder)
+{
     const std::string layouts[] = {
         riff("WAVE", pcmFormat + chunk("data", samples)),
         riff("WAVE", list + pcmFormat + list + chunk("data", samples) + list),
@@ -53,7 +56,8 @@ TEST_F(WaveFileTest, FindsChunksInAnyOrder) {
     }
 }
 
-TEST_F(WaveFileTest, DamagedFilesSayWhy) {
+TEST_F(WaveFileTest, DamagedFilesSayWhy)
+{
     struct Case {
         const char* what;
         std::string bytes;
@@ -64,7 +68,8 @@ TEST_F(WaveFileTest, DamagedFilesSayWhy) {
         {"empty", "", "[DX] (!) WaveFile::readMmio : failed to descend to MMIO.\n"},
         {"RIFF without form type", "RIFF" + le32(0), "[DX] (!) WaveFile::readMmio : failed to descend to MMIO.\n"},
         {"not RIFF", "RIFX" + le32(4) + "WAVE" + pcmFormat, "[DX] (!) WaveFile::readMmio : invalid wavefile.\n"},
-        {"not WAVE", riff("AVI ", pcmFormat + chunk("data", samples)), "[DX] (!) WaveFile::readMmio : invalid wavefile.\n"},
+        {"not WAVE", riff("AVI ", pcmFormat + chunk("data", samples)),
+         "[DX] (!) WaveFile::readMmio : invalid wavefile.\n"},
         {"no fmt", riff("WAVE", chunk("data", samples)), "[DX] (!) WaveFile::readMmio : failed to descend to MMIO.\n"},
         {"fmt outside RIFF", "RIFF" + le32(4) + "WAVE" + pcmFormat + chunk("data", samples),
          "[DX] (!) WaveFile::readMmio : failed to descend to MMIO.\n"},
@@ -74,7 +79,8 @@ TEST_F(WaveFileTest, DamagedFilesSayWhy) {
          "[DX] (!) WaveFile::readMmio : error reading the actual MMIO.\n"},
         {"extra size cut off", riff("WAVE", chunk("fmt ", fmtBody(2, 1, 22050, 4))),
          "[DX] (!) WaveFile::readMmio : error reading the actual MMIO.\n"},
-        {"extra bytes cut off", "RIFF" + le32(100) + "WAVE" + "fmt " + le32(50) + fmtBody(2, 1, 22050, 4) + le16(32) + "abc",
+        {"extra bytes cut off",
+         "RIFF" + le32(100) + "WAVE" + "fmt " + le32(50) + fmtBody(2, 1, 22050, 4) + le16(32) + "abc",
          "[DX] (!) WaveFile::readMmio : error reading the actual MMIO.\n"},
     };
     for (const Case& c : cases) {
@@ -100,10 +106,13 @@ TEST_F(WaveFileTest, DamagedFilesSayWhy) {
     EXPECT_EQ(trace.fresh(), "[DX] (!) WaveFile::open : failed to retrieve size of #999.\n");
 }
 
-TEST_F(WaveFileTest, OtherFormatsKeepTheirExtraBytes) {
+TEST_F(WaveFileTest, OtherFormatsKeepTheirExtraBytes)
+{
     const std::string extra = "0123456789abcdefghijklmnopqrstuv";
     WaveFile wave;
-    ASSERT_EQ(openBytes(wave, riff("WAVE", chunk("fmt ", fmtBody(2, 1, 22050, 4) + le16(32) + extra) + chunk("data", samples))), 0);
+    ASSERT_EQ(openBytes(wave, riff("WAVE",
+                                   chunk("fmt ", fmtBody(2, 1, 22050, 4) + le16(32) + extra) + chunk("data", samples))),
+              0);
     ASSERT_NE(wave.getFormat(), nullptr);
     EXPECT_EQ(wave.getFormat()->formatTag, 2);
     EXPECT_EQ(wave.getFormat()->extraSize, 32);
@@ -111,7 +120,8 @@ TEST_F(WaveFileTest, OtherFormatsKeepTheirExtraBytes) {
     EXPECT_EQ(readAll(wave), samples);
 }
 
-TEST_F(WaveFileTest, ReadsInPieces) {
+TEST_F(WaveFileTest, ReadsInPieces)
+{
     WaveFile wave;
     ASSERT_EQ(openBytes(wave, riff("WAVE", pcmFormat + chunk("data", samples))), 0);
     const uint32_t half = wave.getDataSize() / 2;
@@ -133,7 +143,8 @@ TEST_F(WaveFileTest, ReadsInPieces) {
 
 // The data chunk claims more than the file holds: the read fails quietly and
 // the sound says so, keeping the samples there were and silence after them.
-TEST_F(WaveFileTest, DataChunkLongerThanTheFile) {
+TEST_F(WaveFileTest, DataChunkLongerThanTheFile)
+{
     const std::string bytes = riff("WAVE", pcmFormat + "data" + le32(1000) + samples);
     WaveFile wave;
     ASSERT_EQ(openBytes(wave, bytes), 0);
@@ -148,7 +159,8 @@ TEST_F(WaveFileTest, DataChunkLongerThanTheFile) {
 // A sound of such a file holds the bytes that are there, and nothing more:
 // it is silent after them (8-bit samples are unsigned: 128 is silence, 0
 // full negative).
-TEST_F(WaveFileTest, ShortDataPlaysOnlyTheBytesPresent) {
+TEST_F(WaveFileTest, ShortDataPlaysOnlyTheBytesPresent)
+{
     auto manager = SoundManager::createLoopback(44100);
     ASSERT_NE(manager, nullptr);
     const std::string loud8(200, char(255));
@@ -157,8 +169,9 @@ TEST_F(WaveFileTest, ShortDataPlaysOnlyTheBytesPresent) {
     trace.fresh();
     std::unique_ptr<Sound> sound(manager->Create("short8.wav", false, 1));
     ASSERT_NE(sound, nullptr);
-    EXPECT_NE(trace.fresh().find("[DX] (!) Sound::fillBufferWithSound : failed to read the Wavefile.\n"
-                                 "[DX] (!) SoundLoader::loadWave : short8.wav holds 200 of the 4000 bytes its data chunk claims.\n"),
+    EXPECT_NE(trace.fresh().find(
+                  "[DX] (!) Sound::fillBufferWithSound : failed to read the Wavefile.\n"
+                  "[DX] (!) SoundLoader::loadWave : short8.wav holds 200 of the 4000 bytes its data chunk claims.\n"),
               std::string::npos);
     EXPECT_EQ(sound->getByteLength(), 200u);
     EXPECT_FLOAT_EQ(sound->length(), 200.0f / 44100);
@@ -168,7 +181,8 @@ TEST_F(WaveFileTest, ShortDataPlaysOnlyTheBytesPresent) {
     EXPECT_LT(out.peak(300, 4000), 1e-6);
 }
 
-TEST_F(WaveFileTest, WritesWhatItReadsBack) {
+TEST_F(WaveFileTest, WritesWhatItReadsBack)
+{
     struct Case {
         WaveFormat format;
         std::string data;
@@ -224,8 +238,11 @@ TEST_F(WaveFileTest, WritesWhatItReadsBack) {
 }
 
 // "#133" names a built-in sound, unless a file of that name is in the way.
-TEST_F(WaveFileTest, BuiltInSoundsGiveWayToFilesOfTheSameName) {
-    if (embeddedResourceCount == 0) GTEST_SKIP() << "no built-in sounds";
+TEST_F(WaveFileTest, BuiltInSoundsGiveWayToFilesOfTheSameName)
+{
+    if (embeddedResourceCount == 0) {
+        GTEST_SKIP() << "no built-in sounds";
+    }
     const EmbeddedResource& first = embeddedResources[0];
     WaveFile builtIn;
     ASSERT_EQ(builtIn.open(first.name, nullptr, WaveFile::readMode), 0) << first.name;
