@@ -18,10 +18,8 @@ public:
     // Replaces the file's contents; a file that cannot be written ends the run.
     const char* write(const uint8_t* data, size_t size) const {
         std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) { std::abort();
-}
-        if (size > 0 && std::fwrite(data, 1, size, file) != size) { std::abort();
-}
+        if (file == nullptr) std::abort();
+        if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
         std::fclose(file);
         return path.c_str();
     }

@@ -101,11 +101,15 @@ TEST_F(MenuTest, CursorWrapsAndMovesOncePerPushPastFifty)
     }
 }
 
-TEST_F(MenuTest, EscapeGoesBackExceptOnTheMainMenu)
+TEST_F(MenuTest, EscapeGoesBackExceptOnTheMainMenuAndF1SpeaksLeft)
 {
     startOnMainMenu();
     frames(1.0f, keys({DIK_ESCAPE}));
     EXPECT_EQ(menu->page(), MainMenu);
+    // F1 on any page: the speaker check, panned fully left.
+    heard();
+    frame(keys({DIK_F1}));
+    EXPECT_EQ(heard(), std::vector<std::string>{"left.ogg"});
 
     enter(GameSettingsMenu);
     frame(keys({DIK_ESCAPE}));
