@@ -24,6 +24,6 @@ echo "== loops"
 "$python" -m measure.loops || status=1
 echo "== recogniser, English"
 "$python" -m measure.recognise --dir "$root/data/Sounds/en" --language en "${calls[@]}" --goal 99 || status=1
-echo "== recogniser, German"
-"$python" -m measure.recognise --dir "$root/data/Sounds/de" --language de "${calls[@]}" --goal 99 || status=1
+echo "== recogniser, German (English acoustic models on espeak-ng's German phonemes: compares voices, no goal)"
+"$python" -m measure.recognise --dir "$root/data/Sounds/de" --language de "${calls[@]}"
 exit $status
