@@ -14,6 +14,7 @@
 #include "game/LevelSingleRace.h"
 #include "game/LevelTimeTrial.h"
 #include "input/InputManager.h"
+#include "input/KeyCodes.h"
 #include "input/RaceInput.h"
 #include "menu/Menu.h"
 #include "net/LevelMultiplayer.h"
@@ -161,7 +162,9 @@ void Game::runLobby()
     if (hosting && raceServer) {
         raceServer->sendTrackInfo(trackName, settings.nrOfLaps);
     }
-    if (!raceClient) {
+    // A lost server, or Escape, leads back to the multiplayer menu: without
+    // them a guest whose host went away would wait here for ever.
+    if (!raceClient || raceClient->sessionLost() || inputState.keys[DIK_ESCAPE]) {
         setMode(ModeMenu);
         return;
     }
@@ -221,9 +224,9 @@ void Game::switchMode(int newMode)
             menu->gotoTimeTrialTrackMenu();
         } else if (leaving == ModeSingleRace) {
             menu->gotoSingleRaceTrackMenu();
-        } else if (leaving == ModeMultiplayerRace && raceClient) {
+        } else if ((leaving == ModeMultiplayerRace || leaving == ModeMultiplayerLobby) && raceClient) {
             raceClient->clearTrackInfo();
-            if (raceClient->sessionLost()) {
+            if (leaving == ModeMultiplayerLobby || raceClient->sessionLost()) {
                 menu->gotoMultiplayerMenu();
             } else if (hosting) {
                 menu->gotoServerTrackMenu();

@@ -690,7 +690,7 @@ bool Menu::activate(const MenuItem& item)
         case Choice::Transmission:
             if (choice.next == ModeMultiplayerLobby) {
                 enterLobby(offset == 0);
-                return false;
+                return true;
             }
             game.setAutomaticTransmission(offset == 0);
             game.setMode(choice.next);
@@ -842,7 +842,9 @@ void Menu::searchEnded()
         SessionInfo info;
         int number = 0;
         if (client->getSessionInfo(i, &info) == 0) {
-            number = std::atoi(info.name);
+            // The name comes from the network: read without overflow.
+            const long value = std::strtol(info.name, nullptr, 10);
+            number = value > 0 && value <= 999999999 ? int(value) : 0;
         } else {
             raceTracer.trace("(!) Menu::gotoMultiplayerListServers : illegal info on session %u", i);
         }
@@ -908,7 +910,9 @@ void Menu::stopNetworkGame()
     game.stopServer();
 }
 
+// The controller waits in the lobby for the host's track choice, then starts the race.
 void Menu::enterLobby(bool automatic)
 {
     game.setAutomaticTransmission(automatic);
+    game.setMode(ModeMultiplayerLobby);
 }

@@ -280,6 +280,7 @@ void LevelMultiplayer::updateResults()
         if (number < 0 || number >= players) {
             continue;
         }
+        raceTracer.trace("LevelMultiplayer::updateResults : place %u, player %d", place + 1, number + 1);
         pushEvent(Speak, t, playerSounds[number].get());
         t += lengthOf(playerSounds[number]);
         // The last finisher of the list hears the words for the last place.

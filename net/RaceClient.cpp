@@ -325,6 +325,10 @@ void RaceClient::onPacket(uint32_t, const void* data, size_t size)
     case TrackSelected: {
         TrackSelectedPacket selected;
         readTrackSelected(data, size, selected);
+        if (selected.laps < 1) {
+            raceTracer.trace("(!) RaceClient::onPacket : %d laps, ignored", selected.laps);
+            break;
+        }
         if (!isNetworkTrack(selected.trackName)) {
             // A host chooses among the game's own tracks; a path or the name
             // of a file is never opened on the server's say-so.

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "NetTestSupport.h"
+#include "game/LevelFixture.h"
+#include "input/TraceCapture.h"
+#include "menu/Menu.h"
+#include "net/Client.h"
+#include "net/LevelMultiplayer.h"
+#include "net/RaceClient.h"
+#include "net/RaceServer.h"
+#include "race/Car.h"
+#include "race/Track.h"
+
+namespace {
+
+// Another player, speaking the protocol by hand.
+struct Guest {
+    explicit Guest(int port)
+    {
+        client.applicationGuid = applicationGuid();
+        client.listener = &inbox;
+        client.initialize();
+        EXPECT_EQ(client.joinSessionAt(port, "127.0.0.1"), 0);
+        EXPECT_TRUE(waitUntil([&] { return inbox.has(PlayerNumber); }));
+        const auto packet = inbox.ofType(PlayerNumber)[0];
+        PlayerIdPacket assigned;
+        readPlayerId(packet.data(), packet.size(), assigned);
+        id = assigned.connectionId;
+        number = assigned.playerNumber;
+    }
+    void send(const PacketBytes& packet) { client.sendPacket(packet.bytes, unsigned(packet.size), true, 0); }
+    void setState(int32_t state) { send(writeStateChange({id, number, state})); }
+    void moveTo(int x, int y, bool engine)
+    {
+        send(writeRecord(CarUpdate, PlayerRecord{id, number, 2, x, y, 5000, 0, uint8_t(engine ? 1 : 0), 0, 0}));
+    }
+
+    RecordingClientListener inbox;
+    Client client;
+    int32_t id = -1;
+    int32_t number = -1;
+};
+
+// The game of the player under test, with its race server and client on a
+// port of the test's own.
+class LevelMultiplayerTest : public LevelFixture {
+protected:
+    LevelMultiplayerTest()
+    {
+        port = freeUdpPort();
+        game.raceServer = std::make_unique<RaceServer>(&game);
+        game.raceClient = std::make_unique<RaceClient>(&game);
+        game.raceServer->port = port;
+        game.raceClient->port = port;
+    }
+
+    void TearDown() override
+    {
+        // The network threads end before the trace capture does.
+        game.setMode(ModeMenu);
+        game.stopClient();
+        game.stopServer();
+    }
+
+    // Frames of 50 ms, with a little real time for the network threads.
+    bool stepUntil(const std::function<bool()>& condition, float seconds = 20.0f)
+    {
+        for (float passed = 0.0f; passed < seconds; passed += 0.05f) {
+            if (condition()) {
+                return true;
+            }
+            game.step(0.05f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return condition();
+    }
+
+    void netFrames(float seconds)
+    {
+        stepUntil([] { return false; }, seconds);
+    }
+
+    // Hosting as the menu does it, then the lobby until the race begins.
+    void host(const char* track)
+    {
+        game.startServer();
+        game.startClient();
+        ASSERT_EQ(game.joinSessionAt("127.0.0.1"), 0);
+        game.setTrack(track);
+        game.setMode(ModeMultiplayerLobby);
+        ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMultiplayerRace; }));
+        ASSERT_NE(game.multiplayerRace, nullptr);
+    }
+
+    void pressButton(bool down) { game.inputState.buttons[0] = down ? 1 : 0; }
+
+    TraceCapture trace;
+    int port = 0;
+};
+
+TEST_F(LevelMultiplayerTest, TheHostStartsTheRaceAndEveryoneHearsTheResults)
+{
+    game.settings.nrOfLaps = 1;
+    host("england");
+    LevelMultiplayer& level = *game.multiplayerRace;
+    EXPECT_EQ(level.car->x, -3000);
+    EXPECT_EQ(level.car->distance, 14000);
+    EXPECT_EQ(trace.count("[race] LevelMultiplayer : waiting for players\n"), 1);
+
+    Guest guest(port);
+    ASSERT_EQ(guest.number, 1);
+    ASSERT_TRUE(stepUntil([&] { return guest.inbox.has(TrackSelected); }));
+    guest.setState(PlayerOnGrid);
+    guest.moveTo(3000, 12000, true);
+    ASSERT_TRUE(stepUntil([&] { return level.networkPlayers[1].isActive(); }));
+    EXPECT_EQ(trace.count("[race] LevelMultiplayer : player 2 has joined the game!\n"), 1);
+    EXPECT_TRUE(level.networkPlayers[1].engineOn());
+
+    // The start button counts only after 5 s of the level, and only once.
+    pressButton(true);
+    ASSERT_LT(level.raceTime, 5.0f);
+    game.step(0.05f);
+    netFrames(0.3f);
+    EXPECT_FALSE(guest.inbox.has(StartRace));
+    ASSERT_TRUE(stepUntil([&] { return level.startSent; }, 10.0f));
+    EXPECT_GT(level.raceTime, 5.0f);
+    const float started = level.raceTime;
+    netFrames(1.0f);
+    EXPECT_EQ(guest.inbox.ofType(StartRace).size(), 1u);
+    pressButton(false);
+    ASSERT_TRUE(stepUntil([&] { return level.raceStarted; }));
+    EXPECT_NEAR(level.raceTime - started, 6.8f, 0.4f);
+    EXPECT_TRUE(game.raceStarted());
+
+    // The guest finishes first: still heard in the positions, but silent.
+    guest.setState(PlayerRacing);
+    netFrames(0.3f);
+    guest.setState(PlayerIdle);
+    guest.send(writePlayerId(PlayerFinished, {guest.id, guest.number}));
+    ASSERT_TRUE(stepUntil([&] { return !level.networkPlayers[1].engineOn(); }));
+    EXPECT_TRUE(level.networkPlayers[1].isActive());
+
+    // The host crosses the line: the race is over for both.
+    level.car->distance = level.track->lapLength;
+    ASSERT_TRUE(stepUntil([&] { return !guest.inbox.ofType(StopRace).empty(); }));
+    EXPECT_EQ(trace.count("[race] LevelMultiplayer::handleFinish\n"), 1);
+    StopRacePacket stop;
+    const auto stopBytes = guest.inbox.ofType(StopRace)[0];
+    ASSERT_TRUE(readStopRace(stopBytes.data(), stopBytes.size(), stop));
+    EXPECT_EQ(stop.resultCount, 2u);
+    EXPECT_EQ(stop.results[0], 1);
+    EXPECT_EQ(stop.results[1], 0);
+
+    // The results are read from 4 s after they came; then the host is back
+    // at its track choice.
+    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMenu; }, 30.0f));
+    EXPECT_EQ(trace.count("[race] LevelMultiplayer::updateResults : race is finished, reading results...\n"), 1);
+    ASSERT_NE(game.menu, nullptr);
+    EXPECT_EQ(game.menu->page(), ServerTrackMenu);
+    EXPECT_EQ(game.multiplayerRace, nullptr);
+}
+
+TEST_F(LevelMultiplayerTest, AGuestLosingItsServerGoesBackToTheMultiplayerMenu)
+{
+    // Somebody else hosts.
+    RaceServer remote(&game);
+    remote.port = port;
+    remote.initialize();
+    game.startClient();
+    ASSERT_EQ(game.joinSessionAt("127.0.0.1"), 0);
+    game.setMode(ModeMultiplayerLobby);
+    ASSERT_TRUE(stepUntil([&] {
+        remote.sendTrackInfo("advCoast", 2); // as a host's lobby does, every frame
+        return game.mode == ModeMultiplayerRace;
+    }));
+    EXPECT_STREQ(game.trackName, "advCoast");
+    EXPECT_EQ(game.multiplayerRace->numberOfLaps, 1u); // an adventure is one lap
+    netFrames(0.5f);
+
+    remote.finalize();
+    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMenu; }, 10.0f));
+    EXPECT_EQ(trace.count("[race] Multiplayer::run : Server lost!\n"), 1);
+    ASSERT_NE(game.menu, nullptr);
+    EXPECT_EQ(game.menu->page(), MultiplayerMenu);
+}
+
+TEST_F(LevelMultiplayerTest, EscapeLeavesTheLobbyAndTheRace)
+{
+    RaceServer remote(&game);
+    remote.port = port;
+    remote.initialize();
+    game.startClient();
+    ASSERT_EQ(game.joinSessionAt("127.0.0.1"), 0);
+    game.setMode(ModeMultiplayerLobby);
+    netFrames(0.3f);
+    press(DIK_ESCAPE);
+    game.step(0.05f);
+    press(DIK_ESCAPE, false);
+    EXPECT_EQ(game.mode, ModeMenu);
+    EXPECT_EQ(game.menu->page(), MultiplayerMenu);
+
+    // Joined again, in the race: Escape returns to the vehicle choice and
+    // the connection stays.
+    game.startClient();
+    ASSERT_EQ(game.joinSessionAt("127.0.0.1"), 0);
+    game.setMode(ModeMultiplayerLobby);
+    ASSERT_TRUE(stepUntil([&] {
+        remote.sendTrackInfo("spain", 3);
+        return game.mode == ModeMultiplayerRace;
+    }));
+    press(DIK_ESCAPE);
+    game.step(0.05f);
+    press(DIK_ESCAPE, false);
+    EXPECT_EQ(game.mode, ModeMenu);
+    EXPECT_EQ(game.menu->page(), ClientVehicleMenu);
+    EXPECT_TRUE(game.raceClient->hasPlayerNumber());
+}
+
+} // namespace
