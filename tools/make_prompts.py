@@ -1,33 +1,66 @@
-#!/usr/bin/env python3
-"""Makes every spoken prompt of the game from tools/prompts.tsv.
+#!/usr/bin/python3
+"""Makes every spoken prompt of the game from tools/prompts.tsv, with the menu
+theme and the sound logo.
 
-English is spoken by flite, German by espeak-ng. Each prompt is resampled to
-22050 Hz mono, trimmed, brought to one loudness (gated RMS) with a look-ahead
-peak limiter, and encoded with oggenc at quality 3. The rows of kind "music"
-and "logo" are made from the WAVE files that synth_sounds.py left in the work
-folder. Deterministic: same table and same tools give the same files (oggenc
-gets a fixed stream serial number per file).
+English is spoken by flite's awb voice, German by espeak-ng's Klatt voice
+(variant klatt2): tools/measure/voices.py compares the voices Debian offers
+on a recogniser test, and these measured best (English: every call word
+heard as itself, closed set over all prompts 99.6%; German: 80.8% of the call
+words on the English-model proxy, against 48.8% for the default voice). Each prompt keeps
+its engine's own sample rate (no resampling), loses its sub-audible rumble
+and its silence at either end, and is brought to one loudness as the ear
+hears it (K-weighted, gated, ITU-R BS.1770) with a look-ahead peak limiter
+that rarely has anything to do. Ogg Vorbis by oggenc; the level of each file
+is checked after decoding and corrected once if the encoder moved it.
 
-usage: make_prompts.py --work DIR --out data/Sounds [--only NAME ...]
+The rows of kind "music" and "logo" are made from the WAVE files that
+synth_sounds.py left in the work folder, set against the speech level on
+purpose: the menu plays the theme at volume 90 (10 dB down) under the
+prompts, and the logo stands alone at the start.
+
+Deterministic: the same table and tools give the same files (oggenc gets a
+fixed stream serial number per file). Needs Debian's python3 with numpy and
+scipy (tools/setup_tools.sh).
+
+usage: make_prompts.py --work DIR --out data/Sounds [--only NAME ...] [--language en|de]
 """
 import argparse
-import array
 import concurrent.futures
 import math
 import os
-import subprocess
 import sys
-import wave
 import zlib
 
-RATE = 22050
-TARGET_RMS_DB = -16.0    # gated RMS of speech, dB relative to full scale
-CEILING = 10 ** (-3.0 / 20)  # peak ceiling before encoding: Vorbis overshoots a little
+import numpy as np
+from scipy import ndimage, signal
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from measure import loudness  # noqa: E402
+from measure.audio import read_sound, write_wave  # noqa: E402
+from sound import speech  # noqa: E402
+
+# Loudness targets in LUFS. Speech is the reference of the whole game's mix
+# (synth_sounds.py sets the engines against it). The theme plays at volume 90
+# in the menu, 10 dB down: -14 LUFS in the file is -24 under the prompts'
+# -16, clearly behind them. The logo plays alone, as loud as the speech.
+SPEECH_LUFS = -16.0
+THEME_LUFS = -14.0
+LOGO_LUFS = -16.0
+CEILING_DB = -1.5          # sample peak before encoding: Vorbis overshoots a little
 LEAD_SECONDS = 0.015
 TAIL_SECONDS = 0.04
-ENGLISH_VOICE = "slt"
-GERMAN_VOICE = "de"
-GERMAN_WORDS_PER_MINUTE = "155"
+HIGHPASS_HZ = 70.0
+TRIM_DB = -36.0            # relative to the loudest 20 ms: what is quieter at either end is silence
+                           # or the voice's breath noise (awb has a floor about 45 dB down)
+OGG_QUALITY = "3"
+
+# Voice of each language: the engine voice of sound/speech.py, an espeak-ng
+# variant, extra engine options and the output sample rate (None: the engine's own).
+LANGUAGES = {
+    "en": {"voice": "flite-awb", "variant": None, "extra": (), "rate": None, "quality": OGG_QUALITY},
+    "de": {"voice": "espeak-de", "variant": "klatt2", "extra": (), "rate": None, "quality": OGG_QUALITY},
+}
 
 
 def read_table(path):
@@ -42,161 +75,205 @@ def read_table(path):
     return rows
 
 
-def read_mono(path):
-    with wave.open(path, "rb") as w:
-        assert w.getsampwidth() == 2 and w.getnchannels() == 1, path
-        data = array.array("h", w.readframes(w.getnframes()))
-    if sys.byteorder == "big":
-        data.byteswap()
-    return [s / 32768.0 for s in data]
-
-
-def write_wave(path, samples, channels=1, rate=RATE):
-    data = array.array("h", (max(-32767, min(32767, int(round(s * 32767)))) for s in samples))
-    if sys.byteorder == "big":
-        data.byteswap()
-    with wave.open(path, "wb") as w:
-        w.setnchannels(channels)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(data.tobytes())
-
-
-def speak(text, language, wav_path):
-    """Raw speech to wav_path, then resampled, high-passed and trimmed by sox."""
-    raw = wav_path + ".raw.wav"
-    if language == "en":
-        subprocess.run(["flite", "-voice", ENGLISH_VOICE, "-t", text, "-o", raw], check=True)
-    else:
-        subprocess.run(["espeak-ng", "-v", GERMAN_VOICE, "-s", GERMAN_WORDS_PER_MINUTE, "-w", raw, text],
-                       check=True)
-    # silence effect twice with reverse: strips leading and trailing silence.
-    subprocess.run(["sox", "-R", "-D", "-G", raw, "-r", str(RATE), "-c", "1", "-b", "16", wav_path,
-                    "highpass", "70", "silence", "1", "0.005", "-50d",
-                    "reverse", "silence", "1", "0.005", "-50d", "reverse"], check=True)
-    os.remove(raw)
-    return read_mono(wav_path)
-
-
-def gated_rms(samples):
-    """RMS over the 10 ms frames that are within 30 dB of the loudest frame."""
-    frame = RATE // 100
-    energies = []
-    for start in range(0, len(samples) - frame + 1, frame):
-        chunk = samples[start:start + frame]
-        energies.append(sum(s * s for s in chunk) / frame)
-    if not energies:
-        energies = [sum(s * s for s in samples) / max(1, len(samples))]
-    gate = max(energies) * 10 ** (-30 / 10)
-    kept = [e for e in energies if e >= gate]
-    return math.sqrt(sum(kept) / len(kept)) if kept else 0.0
-
-
-def limit(samples, ceiling=CEILING, window=int(0.003 * RATE)):
-    """Look-ahead limiter: the gain each sample needs, min-filtered over +-window
-    and then box-averaged over window, never lets a peak pass the ceiling and
-    moves the gain smoothly (no distortion clicks)."""
-    need = [min(1.0, ceiling / abs(s)) if s else 1.0 for s in samples]
-    n = len(need)
-    if min(need) >= 1.0:
-        return samples
-    floor = [min(need[max(0, i - window):i + window + 1]) for i in range(n)]
-    half = window // 2
-    smooth = []
-    for i in range(n):
-        part = floor[max(0, i - half):i + half + 1]
-        smooth.append(sum(part) / len(part))
-    return [s * g for s, g in zip(samples, smooth)]
-
-
-def normalise(samples, target_db=TARGET_RMS_DB):
-    rms = gated_rms(samples)
-    if rms <= 0:
-        return samples
-    gain = 10 ** (target_db / 20) / rms
-    return limit([s * gain for s in samples])
-
-
-def compose(text, language, tmp):
-    """A text like "@0.0 Get ready | @3.8 Three" places each part at its time."""
+def parts(text):
+    """A text like "@0.0 Get ready | @3.8 Three" places each part at its time: [(seconds, words)]."""
     if not text.startswith("@"):
-        return speak(text, language, tmp)
+        return [(0.0, text)]
     out = []
-    for index, part in enumerate(text.split("|")):
+    for part in text.split("|"):
         at, words = part.strip()[1:].split(" ", 1)
-        # Each word is centred on its mark's onset: speech starts at the mark.
-        voice = speak(words.strip(), language, f"{tmp}.{index}.wav")
-        os.remove(f"{tmp}.{index}.wav")
-        begin = int(float(at) * RATE)
-        if len(out) < begin + len(voice):
-            out.extend([0.0] * (begin + len(voice) - len(out)))
-        for i, s in enumerate(voice):
-            out[begin + i] += s
+        out.append((float(at), words.strip()))
     return out
 
 
-def encode(wav_path, ogg_path, name, quality="3"):
+def synthesize(texts, language, work, settings):
+    """Speaks every distinct text once (Festival in one batch); {text: wav path}."""
+    folder = os.path.join(work, "raw_" + language)
+    os.makedirs(folder, exist_ok=True)
+    paths = {}
+    jobs = []
+    for text in sorted(set(texts)):
+        path = os.path.join(folder, f"{zlib.crc32(text.encode()):08x}.wav")
+        paths[text] = path
+        if not os.path.exists(path):
+            jobs.append((text, path))
+    if jobs:
+        speech.speak_all(settings["voice"], jobs, settings["variant"], settings["extra"])
+    return paths
+
+
+def clean(path, settings):
+    """The engine's output: high-passed, silence trimmed, at the output rate. (rate, mono samples)"""
+    rate, samples = read_sound(path)
+    x = samples.mean(axis=1)
+    out_rate = settings["rate"] or rate
+    if out_rate != rate:
+        g = math.gcd(out_rate, rate)
+        x = signal.resample_poly(x, out_rate // g, rate // g)
+        rate = out_rate
+    sos = signal.butter(2, HIGHPASS_HZ, "highpass", fs=rate, output="sos")
+    x = signal.sosfilt(sos, x)
+    window = max(1, int(0.02 * rate))
+    envelope = np.sqrt(np.maximum(ndimage.uniform_filter1d(x * x, window), 0.0))
+    loud = np.nonzero(envelope > envelope.max() * 10 ** (TRIM_DB / 20))[0]
+    if len(loud):
+        first = max(0, loud[0] - int(0.02 * rate))
+        last = min(len(x), loud[-1] + int(0.03 * rate))
+        x = x[first:last]
+    return rate, fade(x, rate, 0.003)
+
+
+def fade(x, rate, seconds):
+    """Raised-cosine fades at both ends, so that no prompt starts or stops with a click."""
+    x = x.copy()
+    n = min(len(x) // 2, int(seconds * rate))
+    if n > 0:
+        ramp = 0.5 - 0.5 * np.cos(np.pi * np.arange(n) / n)
+        x[:n] *= ramp
+        x[len(x) - n:] *= ramp[::-1]
+    return x
+
+
+def limit(x, rate, ceiling_db=CEILING_DB):
+    """Look-ahead limiter: the gain each sample needs, min-filtered over
+    +-3 ms and then averaged over 3 ms, never lets a peak past the ceiling
+    and moves smoothly (no distortion clicks)."""
+    ceiling = 10 ** (ceiling_db / 20)
+    magnitude = np.abs(x)
+    if magnitude.max() <= ceiling:
+        return x
+    need = np.minimum(1.0, ceiling / np.maximum(magnitude, 1e-12))
+    window = max(1, int(0.003 * rate))
+    floor = ndimage.minimum_filter1d(need, 2 * window + 1)
+    smooth = ndimage.uniform_filter1d(floor, window)
+    return x * smooth  # each average covers only gains at most the sample's own need
+
+
+def level(x, rate, target):
+    """Gain to the target loudness, then the limiter; again until the level
+    holds, since limiting a word with a sharp burst takes a little away."""
+    channels = x if x.ndim == 2 else x[:, None]
+    for _ in range(8):
+        error = target - loudness.integrated(channels, rate)
+        if abs(error) < 0.05:
+            break
+        channels = channels * 10 ** (error / 20)
+        channels = np.stack([limit(c, rate) for c in channels.T], axis=1)
+    return channels if x.ndim == 2 else channels[:, 0]
+
+
+def limit_all(samples, rate, ceiling_db):
+    channels = samples if samples.ndim == 2 else samples[:, None]
+    out = np.stack([limit(c, rate, ceiling_db) for c in channels.T], axis=1)
+    return out if samples.ndim == 2 else out[:, 0]
+
+
+def encode(samples, rate, ogg_path, target, work, quality=OGG_QUALITY):
+    """Writes the Ogg file. If decoding shows that the encoder moved the
+    loudness by more than 0.1 LU, or overshot a peak to within 0.5 dB of full
+    scale, the input is corrected (gain, a lower limiter ceiling) and encoded
+    again, three times at most."""
+    import subprocess
     serial = str(zlib.crc32(os.path.basename(ogg_path).encode()) & 0x7FFFFFFF)
-    subprocess.run(["oggenc", "--quiet", "-q", quality, "-s", serial, "-o", ogg_path, wav_path], check=True)
-
-
-def make_speech(name, text, language, work, out_dir):
-    tmp = os.path.join(work, f"{language}_{name}.wav")
-    voice = normalise(compose(text, language, tmp))
-    pad_in = [0.0] * int(LEAD_SECONDS * RATE)
-    pad_out = [0.0] * int(TAIL_SECONDS * RATE)
-    write_wave(tmp, pad_in + voice + pad_out)
-    encode(tmp, os.path.join(out_dir, name), name)
+    tmp = os.path.join(work, os.path.basename(os.path.dirname(ogg_path)) + "_" + os.path.basename(ogg_path) + ".wav")
+    ceiling = CEILING_DB
+    for attempt in range(4):
+        write_wave(tmp, rate, samples)
+        subprocess.run(["oggenc", "--quiet", "-q", quality, "-s", serial, "-o", ogg_path, tmp], check=True)
+        decoded_rate, decoded = read_sound(ogg_path)
+        error = loudness.integrated(decoded, decoded_rate) - target
+        overshoot = 20 * np.log10(np.abs(decoded).max()) + 0.5
+        if (abs(error) <= 0.1 and overshoot < 0) or attempt == 3:
+            break
+        samples = samples * 10 ** (-error / 20)
+        if overshoot >= 0:
+            ceiling -= overshoot + 0.5
+        if np.abs(samples).max() > 10 ** (ceiling / 20):
+            samples = limit_all(samples, rate, ceiling)
     os.remove(tmp)
 
 
-def make_logo(name, text, language, work, out_dir):
+def compose(text, raw, settings):
+    """The prompt's speech: its parts cleaned and placed at their times. (rate, samples)"""
+    pieces = []
+    for at, words in parts(text):
+        rate, voice = clean(raw[words], settings)
+        pieces.append((at, voice))
+    begin = [int(at * rate) for at, _ in pieces]
+    out = np.zeros(max(b + len(v) for b, (_, v) in zip(begin, pieces)))
+    for b, (_, v) in zip(begin, pieces):
+        out[b:b + len(v)] += v
+    return rate, out
+
+
+def make_speech(name, text, raw, settings, out_dir, work, target=SPEECH_LUFS):
+    rate, voice = compose(text, raw, settings)
+    voice = level(voice, rate, target)
+    padded = np.concatenate([np.zeros(int(LEAD_SECONDS * rate)), voice, np.zeros(int(TAIL_SECONDS * rate))])
+    encode(padded, rate, os.path.join(out_dir, name), target, work, settings["quality"])
+
+
+def make_logo(name, text, raw, settings, out_dir, work):
     """The chime made by synth_sounds.py with the maker's name spoken over its tail."""
-    chime = read_mono(os.path.join(work, "logo_chime.wav"))
-    tmp = os.path.join(work, f"{language}_{name}.wav")
-    voice = normalise(speak(text, language, tmp))
-    start = int(1.1 * RATE)
-    out = chime + [0.0] * max(0, start + len(voice) + int(0.3 * RATE) - len(chime))
-    for i, s in enumerate(voice):
-        out[start + i] += s
-    write_wave(tmp, limit(out))
-    encode(tmp, os.path.join(out_dir, name), name)
-    os.remove(tmp)
+    rate, voice = compose(text, raw, settings)
+    chime_rate, chime = read_sound(os.path.join(work, "logo_chime.wav"))
+    chime = chime[:, 0]
+    if chime_rate != rate:
+        g = math.gcd(rate, chime_rate)
+        chime = signal.resample_poly(chime, rate // g, chime_rate // g)
+    voice = level(voice, rate, SPEECH_LUFS)
+    start = int(1.1 * rate)
+    out = np.zeros(max(len(chime), start + len(voice) + int(0.3 * rate)))
+    out[:len(chime)] += chime * 10 ** (-6 / 20)
+    out[start:start + len(voice)] += voice
+    encode(level(out, rate, LOGO_LUFS), rate, os.path.join(out_dir, name), LOGO_LUFS, work, settings["quality"])
 
 
-def make_music(name, work, out_dir):
-    encode(os.path.join(work, "theme.wav"), os.path.join(out_dir, name), name, quality="3")
+def make_music(name, out_dir, work):
+    rate, theme = read_sound(os.path.join(work, "theme.wav"))
+    encode(level(theme, rate, THEME_LUFS), rate, os.path.join(out_dir, name), THEME_LUFS, work)
+
+
+def make_all(rows, out_root, work, languages=("en", "de"), only=None, jobs=2, settings=None):
+    tasks = []
+    for language in languages:
+        chosen = dict(LANGUAGES[language], **(settings or {}).get(language, {}))
+        out_dir = os.path.join(out_root, language)
+        os.makedirs(out_dir, exist_ok=True)
+        selected = [r for r in rows if not only or r[0] in only]
+        texts = []
+        for name, kind, english, german in selected:
+            if kind in ("speech", "logo"):
+                texts += [words for _, words in parts(english if language == "en" else german)]
+        raw = synthesize(texts, language, work, chosen)
+        for name, kind, english, german in selected:
+            text = english if language == "en" else german
+            if kind == "speech":
+                tasks.append((make_speech, (name, text, raw, chosen, out_dir, work)))
+            elif kind == "logo":
+                tasks.append((make_logo, (name, text, raw, chosen, out_dir, work)))
+            elif kind == "music":
+                tasks.append((make_music, (name, out_dir, work)))
+            else:
+                sys.exit(f"unknown kind {kind} for {name}")
+    with concurrent.futures.ProcessPoolExecutor(jobs) as pool:
+        for future in [pool.submit(function, *arguments) for function, arguments in tasks]:
+            future.result()
+    return len(tasks)
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--table", default=os.path.join(os.path.dirname(__file__), "prompts.tsv"))
+    parser.add_argument("--table", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "prompts.tsv"))
     parser.add_argument("--work", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--only", nargs="*")
+    parser.add_argument("--language", choices=("en", "de"))
     parser.add_argument("--jobs", type=int, default=2)
     args = parser.parse_args()
-    rows = read_table(args.table)
-    jobs = []
-    for language in ("en", "de"):
-        out_dir = os.path.join(args.out, language)
-        os.makedirs(out_dir, exist_ok=True)
-        for name, kind, english, german in rows:
-            if args.only and name not in args.only:
-                continue
-            text = english if language == "en" else german
-            if kind == "speech":
-                jobs.append((make_speech, (name, text, language, args.work, out_dir)))
-            elif kind == "logo":
-                jobs.append((make_logo, (name, text, language, args.work, out_dir)))
-            elif kind == "music":
-                jobs.append((make_music, (name, args.work, out_dir)))
-            else:
-                sys.exit(f"unknown kind {kind} for {name}")
-    with concurrent.futures.ProcessPoolExecutor(args.jobs) as pool:
-        for future in [pool.submit(function, *arguments) for function, arguments in jobs]:
-            future.result()
-    print(f"make_prompts: {len(jobs)} files")
+    languages = (args.language,) if args.language else ("en", "de")
+    count = make_all(read_table(args.table), args.out, args.work, languages, args.only, args.jobs)
+    print(f"make_prompts: {count} files")
 
 
 if __name__ == "__main__":

@@ -1,12 +1,14 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Synthesizes the 31 built-in WAVE sounds of the game into resources/sounds/<id>.wav,
 and the menu theme and the logo chime (as WAVE files in the work folder, for
-make_prompts.py to encode). Standard library only; deterministic (every sound
-draws from its own seeded generator).
+make_prompts.py to encode). Deterministic (every sound draws from its own
+seeded generator). The synthesis is plain Python; the loudness of the
+engines is measured with numpy and scipy (Debian's python3, tools/setup_tools.sh).
 
 usage: synth_sounds.py --out resources/sounds --work DIR [--only ID ...] [--no-music]
 """
 import argparse
+import math
 import os
 import random
 import sys
@@ -50,15 +52,48 @@ SOUNDS = {
     176: (1, 22050, 16, True, "throttle car1"),
 }
 
-# Peak level of each sound (full scale 1.0): sets the balance of the game's mix.
-# Engines stay below the speech (prompts are levelled to -16 dBFS RMS, an
-# engine at 0.6 peak is about -17 dBFS RMS), so the co-pilot is understood.
+# Peak level of each sound (full scale 1.0): sets the balance of the game's
+# mix. The engines and throttles are set by loudness instead (below).
 LEVELS = {
-    133: 0.45, 134: 0.95, 137: 0.6, 138: 0.6, 139: 0.7, 140: 0.7, 141: 0.7, 142: 0.7,
-    143: 0.8, 144: 0.6, 145: 0.6, 146: 0.7, 147: 0.7, 149: 0.4, 155: 0.4, 156: 0.55,
-    157: 0.35, 158: 0.85, 160: 0.9, 162: 0.8, 163: 0.65, 164: 0.5, 165: 0.75, 166: 0.6,
-    167: 0.6, 168: 0.6, 169: 0.6, 171: 0.6, 173: 0.4, 174: 0.45, 176: 0.45,
+    133: 0.45, 134: 0.95, 139: 0.7, 140: 0.7, 141: 0.7, 142: 0.7,
+    143: 0.8, 146: 0.7, 147: 0.7, 149: 0.4, 155: 0.4, 156: 0.55,
+    157: 0.35, 158: 0.85, 160: 0.9, 164: 0.5, 165: 0.75, 166: 0.6,
+    167: 0.6, 168: 0.6, 169: 0.6, 171: 0.6, 173: 0.4,
 }
+
+# The engines are levelled by loudness as the ear hears it, against the
+# speech (make_prompts.py, -16 LUFS): each vehicle's engine, with its
+# throttle sound at full volume, played at the vehicle's top frequency
+# sounds ENGINE_TOP_LUFS, so the co-pilot stays clearly above it.
+# engine id: (top frequency of its vehicle in Hz, throttle id or None)
+ENGINE_TOP_LUFS = -24.5
+THROTTLE_UNDER_ENGINE_LU = 3.0
+ENGINES = {144: (55000, 176), 145: (60000, 174), 162: (25000, None), 163: (80000, None),
+           137: (60000, None), 138: (60000, None)}
+
+
+def engine_gains(frames):
+    """Gains of the engine and throttle loops in frames {id: channels}."""
+    import numpy as np
+    from measure import loudness
+    gains = {}
+    for engine, (top, throttle) in ENGINES.items():
+        if engine not in frames:
+            continue
+        rate = SOUNDS[engine][1]
+        engine_lufs = loudness.loop_loudness(np.array(frames[engine][0]), rate, top / rate)
+        power = 10 ** (engine_lufs / 10)
+        throttle_gain = 1.0
+        if throttle is not None:
+            throttle_lufs = loudness.loop_loudness(np.array(frames[throttle][0]), SOUNDS[throttle][1],
+                                                   top / SOUNDS[throttle][1])
+            throttle_gain = 10 ** ((engine_lufs - THROTTLE_UNDER_ENGINE_LU - throttle_lufs) / 20)
+            power *= 1 + 10 ** (-THROTTLE_UNDER_ENGINE_LU / 10)
+        gain = 10 ** ((ENGINE_TOP_LUFS - 10 * math.log10(power)) / 20)
+        gains[engine] = gain
+        if throttle is not None:
+            gains[throttle] = gain * throttle_gain
+    return gains
 
 
 def make(sound_id, rng):
@@ -68,16 +103,19 @@ def make(sound_id, rng):
     e = effects
     makers = {
         # Engine loops: samples, engine cycles in the loop.
-        144: lambda: v.engine("car1", rate, 74088, 30, rng),       # 3.36 s
-        145: lambda: v.engine("car2", rate, 32193, 11, rng),       # 1.46 s
-        162: lambda: v.engine("car3", rate, 7718, 10, rng),        # 0.35 s
-        163: lambda: v.engine("car4", rate, 2646, 1, rng),         # 0.12 s
-        137: lambda: v.engine("cycle1", rate, 38367, 16, rng),     # 1.74 s
-        138: lambda: v.engine("cycle2", rate, 27122, 14, rng),     # 1.23 s
-        # Throttle loops fit whole cycles of their engines' rates: car1 25 of
-        # its 2469.6-sample cycles, car2 11 of its 2926.6-sample cycles.
+        # Engine loops: samples, engine cycles in the loop. Each loop lasts at
+        # least half a second at the highest pitch the game plays it (twice
+        # the vehicle's top frequency in a manual gear), so that it is never
+        # heard repeating; cycle lengths are those of the engines' pitch scale.
+        144: lambda: v.engine("car1", rate, 74088, 30, rng),       # 3.36 s, 2469.6-sample cycles
+        145: lambda: v.engine("car2", rate, 61459, 21, rng),       # 2.79 s, 2926.6
+        162: lambda: v.engine("car3", rate, 30872, 40, rng),       # 1.40 s, 771.8
+        163: lambda: v.engine("car4", rate, 82026, 31, rng),       # 3.72 s, 2646
+        137: lambda: v.engine("cycle1", rate, 67142, 28, rng),     # 3.04 s, 2397.9
+        138: lambda: v.engine("cycle2", rate, 61993, 32, rng),     # 2.81 s, 1937.3
+        # Throttle loops fit whole cycles of their engines' rates.
         176: lambda: v.throttle("car1", rate, 61740, 25, rng),     # 2.80 s
-        174: lambda: v.throttle("car2", rate, 32193, 11, rng),     # 1.46 s
+        174: lambda: v.throttle("car2", rate, 61459, 21, rng),     # 2.79 s
         # Starts end at the idle cycle rate of the engine loop that follows.
         141: lambda: v.engine_start("car1", rate, 0.93, 0.32, [(0.0, 4.0), (0.12, 16.0), (0.3, 12.0), (0.5, 8.93)], 8.93, rng),
         142: lambda: v.engine_start("car2", rate, 1.71, 0.62, [(0.0, 4.0), (0.15, 13.0), (0.35, 15.5), (0.65, 9.0), (1.0, 7.53)], 7.53, rng),
@@ -88,10 +126,12 @@ def make(sound_id, rng):
         167: lambda: v.horn(rate, 2450, [405.0, 504.0], [(850.0, 1.8, 1.0), (2200.0, 3.0, 0.5)], rng),
         168: lambda: v.horn(rate, 2450, [225.0, 279.0], [(600.0, 1.6, 1.0), (1500.0, 2.5, 0.6)], rng),
         169: lambda: v.horn(rate, 1764, [650.0], [(1300.0, 2.0, 1.0), (2800.0, 3.0, 0.5)], rng),
-        133: lambda: v.tyre_squeal(rate, 10364, rng),              # 0.47 s
-        149: lambda: v.asphalt(rate, 9261, rng),                   # 0.21 s
-        173: lambda: v.gravel(rate, 63063, rng),                   # 2.86 s
-        155: lambda: v.water(rate, 32414, rng),                    # 1.47 s
+        # Rolling sounds are pitched up to about 4.5 (asphalt) and 5.9 times
+        # (gravel, water) at top speed, the squeal to 1.5 times.
+        133: lambda: v.tyre_squeal(rate, 26460, rng),              # 1.20 s
+        149: lambda: v.asphalt(rate, 105840, rng),                 # 2.40 s
+        173: lambda: v.gravel(rate, 68355, rng),                   # 3.10 s
+        155: lambda: v.water(rate, 68355, rng),                    # 3.10 s
         134: lambda: e.player_crash(rate, 3.73, rng),
         160: lambda: e.opponent_crash(rate, 3.76, rng),
         143: lambda: e.light_crash(rate, 0.39, rng),
@@ -124,16 +164,26 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     os.makedirs(args.work, exist_ok=True)
-    for sound_id, (channels, rate, bits, loops, role) in SOUNDS.items():
-        if args.only is not None and sound_id not in args.only:
-            continue
-        frames = level(make(sound_id, random.Random(sound_id)), LEVELS[sound_id])
+    wanted = [i for i in SOUNDS if args.only is None or i in args.only]
+    for engine, (_, throttle) in ENGINES.items():
+        # an engine and its throttle are levelled together
+        if throttle is not None and (engine in wanted or throttle in wanted):
+            wanted += [i for i in (engine, throttle) if i not in wanted]
+    frames = {i: make(i, random.Random(i)) for i in wanted}
+    gains = engine_gains(frames)
+    for sound_id in sorted(wanted):
+        channels, rate, bits, loops, role = SOUNDS[sound_id]
+        if sound_id in gains:
+            sound = [dsp.scale(channel, gains[sound_id]) for channel in frames[sound_id]]
+        else:
+            sound = level(frames[sound_id], LEVELS[sound_id])
+        assert max(dsp.peak(channel) for channel in sound) < 0.98, f"{sound_id} clips"
         if not loops:
             # A one-shot starts and ends at rest, or the start clicks.
-            frames = [dsp.fade(channel, rate, 0.0015, 0.005) for channel in frames]
-        assert len(frames) == channels
-        dsp.write_wave(os.path.join(args.out, f"{sound_id}.wav"), channels, rate, bits, frames)
-        print(f"synth: {sound_id}.wav {role} {len(frames[0]) / rate:.2f} s")
+            sound = [dsp.fade(channel, rate, 0.0015, 0.005) for channel in sound]
+        assert len(sound) == channels
+        dsp.write_wave(os.path.join(args.out, f"{sound_id}.wav"), channels, rate, bits, sound)
+        print(f"synth: {sound_id}.wav {role} {len(sound[0]) / rate:.2f} s")
     if not args.no_music and not args.only:
         left, right = music.theme(22050, random.Random(1))
         dsp.write_wave(os.path.join(args.work, "theme.wav"), 2, 22050, 16, [left, right])

@@ -101,11 +101,15 @@ TEST_F(MenuTest, CursorWrapsAndMovesOncePerPushPastFifty)
     }
 }
 
-TEST_F(MenuTest, EscapeGoesBackExceptOnTheMainMenu)
+TEST_F(MenuTest, EscapeGoesBackExceptOnTheMainMenuAndF1SpeaksLeft)
 {
     startOnMainMenu();
     frames(1.0f, keys({DIK_ESCAPE}));
     EXPECT_EQ(menu->page(), MainMenu);
+    // F1 on any page: the speaker check, panned fully left.
+    heard();
+    frame(keys({DIK_F1}));
+    EXPECT_EQ(heard(), std::vector<std::string>{"left.ogg"});
 
     enter(GameSettingsMenu);
     frame(keys({DIK_ESCAPE}));
@@ -193,11 +197,11 @@ TEST_F(MenuTest, ServerEntriesSayFourDigits)
 {
     startOnMainMenu();
     menu->gotoMultiplayerListServers({42, 123456});
-    frames(6.0f);
+    frames(12.0f);
     EXPECT_EQ(heard(),
               (std::vector<std::string>{"selectaserver.ogg", "server.ogg", "0.ogg", "0.ogg", "4.ogg", "2.ogg"}));
     press(stick(0, -100)); // only the last four digits of a larger number
-    frames(3.0f);
+    frames(8.0f);
     EXPECT_EQ(heard(), (std::vector<std::string>{"server.ogg", "3.ogg", "4.ogg", "5.ogg", "6.ogg"}));
     EXPECT_EQ(menu->itemCount(), 3);
 }

@@ -63,17 +63,47 @@ def glass(rate, seconds, start, rng, count=220):
 
 
 def hubcap(rate, seconds, start, rng):
-    """A hubcap rolling and wobbling to rest: strikes faster and softer."""
+    """A hubcap rolling away, wobbling faster and softer until it lies still:
+    damped tin strikes (a pressed cap does not ring like a bell) over the
+    scrape of its rim."""
     hits = []
     t = start
-    gap = 0.22
+    gap = 0.2
     amp = 0.7
-    while t < seconds - 0.15 and amp > 0.03:
-        hits.append((t, amp))
+    while t < seconds - 0.6 and amp > 0.04:
+        hits.append((t + rng.uniform(-0.008, 0.008), amp * rng.uniform(0.8, 1.0)))
         t += gap
-        gap *= 0.86
+        gap *= 0.88
         amp *= 0.9
-    return metal(rate, seconds, hits, [(1480.0, 0.25, 1.0), (2350.0, 0.18, 0.6), (3900.0, 0.1, 0.35)], rng)
+    modes = [(1480.0, 0.045, 1.0), (2350.0, 0.035, 0.6), (3900.0, 0.02, 0.35), (760.0, 0.05, 0.4)]
+    out = metal(rate, seconds, hits, modes, rng)
+    if hits:
+        # the rim scraping while it rolls, fading as the wobble dies
+        end = hits[-1][0]
+        m = int((end - start) * rate)
+        rim = dsp.chain(dsp.white(m, rng), [dsp.bandpass(rate, 2600.0, 1.5)])
+        for i in range(m):
+            rim[i] *= 0.12 * (1.0 - i / m) ** 1.5
+        dsp.mix_into(out, rim, int(start * rate))
+    return out
+
+
+def debris(rate, seconds, start, end, count, rng):
+    """Small pieces falling and settling: short damped knocks, fewer and
+    softer toward the end."""
+    n = int(seconds * rate)
+    out = dsp.zeros(n)
+    for k in range(count):
+        x = (k + rng.random()) / count
+        t = start + (end - start) * x ** 1.4
+        freq = rng.uniform(700.0, 3200.0)
+        tau = rng.uniform(0.003, 0.012)
+        amp = rng.uniform(0.3, 1.0) * (1.0 - x) ** 2
+        knock = dsp.ring(rate, freq, tau, tau * 5, rng.uniform(0, dsp.TAU))
+        for i in range(min(len(knock), int(0.004 * rate))):
+            knock[i] += rng.uniform(-1, 1) * 0.3 * math.exp(-i / (0.001 * rate))
+        dsp.mix_into(out, knock, int(t * rate), amp)
+    return out
 
 
 def scrape(rate, seconds, start, length, freq, rng):
@@ -88,37 +118,47 @@ def scrape(rate, seconds, start, length, freq, rng):
     return out
 
 
+def crumple_modes(rng, count, low, high):
+    """Resonances of bent sheet metal: many, and damped within a tenth of a second."""
+    return [(rng.uniform(low, high), rng.uniform(0.015, 0.09), rng.uniform(0.3, 1.0)) for _ in range(count)]
+
+
 def player_crash(rate, seconds, rng):
     """The player's crash, in stereo: impact, crumpling body, glass, debris and
-    a hubcap rolling away to the right."""
+    a hubcap rolling away to the right, all dying away before the end."""
     n = int(seconds * rate)
     impact = dsp.normalise(thump(rate, 1.2, 110.0, 38.0, 0.22), 1.0)
     burst = dsp.normalise(noise_burst(rate, 0.5, 0.08, [dsp.lowpass(rate, 900.0)], rng), 0.7)
-    modes = [(rng.uniform(300.0, 4200.0), rng.uniform(0.05, 0.4), rng.uniform(0.3, 1.0)) for _ in range(14)]
-    body_l = dsp.normalise(metal(rate, 1.8, crunch_hits(rng, 0.0, 0.45, 24, 1.0), modes, rng), 0.8)
-    body_r = dsp.normalise(metal(rate, 1.8, crunch_hits(rng, 0.01, 0.5, 24, 1.0), modes, rng), 0.8)
+    modes = crumple_modes(rng, 22, 300.0, 4200.0)
+    body_l = dsp.normalise(metal(rate, 1.8, crunch_hits(rng, 0.0, 0.45, 30, 1.0), modes, rng), 0.8)
+    body_r = dsp.normalise(metal(rate, 1.8, crunch_hits(rng, 0.01, 0.5, 30, 1.0), modes, rng), 0.8)
     glass_l = dsp.normalise(glass(rate, 2.2, 0.04, rng), 0.5)
     glass_r = dsp.normalise(glass(rate, 2.2, 0.05, rng), 0.5)
-    cap = dsp.normalise(hubcap(rate, seconds, 1.0, rng), 0.35)
+    cap = dsp.normalise(hubcap(rate, seconds, 1.0, rng), 0.3)
     grind = dsp.normalise(scrape(rate, seconds, 0.3, 1.2, 1100.0, rng), 0.3)
+    bits_l = dsp.normalise(debris(rate, seconds, 0.6, 3.3, 30, rng), 0.18)
+    bits_r = dsp.normalise(debris(rate, seconds, 0.6, 3.3, 30, rng), 0.18)
     left = dsp.zeros(n)
     right = dsp.zeros(n)
-    for target, body, shards, cap_gain in ((left, body_l, glass_l, 0.35), (right, body_r, glass_r, 1.0)):
+    for target, body, shards, cap_gain, bits in ((left, body_l, glass_l, 0.35, bits_l),
+                                                 (right, body_r, glass_r, 1.0, bits_r)):
         dsp.mix_into(target, impact)
         dsp.mix_into(target, burst)
         dsp.mix_into(target, body)
         dsp.mix_into(target, shards)
         dsp.mix_into(target, cap, 0, cap_gain)
         dsp.mix_into(target, grind)
+        dsp.mix_into(target, bits)
     left = dsp.fade(left, rate, 0.0, 0.3)
     right = dsp.fade(right, rate, 0.0, 0.3)
     return left, right
 
 
 def opponent_crash(rate, seconds, rng):
-    """Another car crashing: a skid, the hit, then the car rolling over
-    (heavy blows with rattles) and sliding to a stop. No glass, so it is never
-    mistaken for the player's own crash."""
+    """Another car crashing: a skid, the hit, then the car rolling over and
+    sliding to a stop. Every blow lands on another part of the car (roof,
+    side, wheel), so each has its own pitch, weight and rattle. No glass, so
+    it is never mistaken for the player's own crash."""
     n = int(seconds * rate)
     out = dsp.zeros(n)
     skid_n = int(0.45 * rate)
@@ -129,15 +169,20 @@ def opponent_crash(rate, seconds, rng):
         skid.append(math.sin(dsp.TAU * f * t + 2.0 * math.sin(dsp.TAU * 9 * t)) * min(1.0, t / 0.05))
     skid = dsp.fade(skid, rate, 0.0, 0.08)
     dsp.mix_into(out, skid, 0, 0.35)
-    modes = [(rng.uniform(180.0, 2600.0), rng.uniform(0.04, 0.25), rng.uniform(0.3, 1.0)) for _ in range(10)]
-    blows = [(0.42, 1.0), (1.05, 0.75), (1.55, 0.55), (1.98, 0.4)]
-    for t, amp in blows:
-        dsp.mix_into(out, dsp.normalise(thump(rate, 0.7, 95.0, 45.0, 0.15), 1.0), int(t * rate), amp)
-        hits = crunch_hits(rng, 0.0, 0.18, 8, 1.0)
+    # (time, strength, thump start and end Hz, thump decay, metal band, crunch hits, rattle length)
+    blows = [(0.42, 1.0, 95.0, 45.0, 0.15, (180.0, 2600.0), 10, 0.18),
+             (1.02, 0.72, 125.0, 62.0, 0.09, (400.0, 3600.0), 6, 0.1),
+             (1.5, 0.5, 80.0, 40.0, 0.12, (150.0, 1600.0), 9, 0.22),
+             (1.88, 0.3, 140.0, 75.0, 0.06, (600.0, 4200.0), 4, 0.07)]
+    for t, amp, f0, f1, decay, band, count, spread in blows:
+        dsp.mix_into(out, dsp.normalise(thump(rate, 0.7, f0, f1, decay), 1.0), int(t * rate), amp)
+        modes = crumple_modes(rng, 12, *band)
+        hits = crunch_hits(rng, 0.0, spread, count, 1.0)
         rattle = dsp.normalise(metal(rate, 0.9, hits, modes, rng), 0.6)
         dsp.mix_into(out, rattle, int(t * rate), amp)
-    slide = scrape(rate, seconds, 2.05, 1.6, 600.0, rng)
+    slide = scrape(rate, seconds, 2.0, 1.0, 600.0, rng)
     dsp.mix_into(out, dsp.normalise(slide, 0.35))
+    dsp.mix_into(out, dsp.normalise(debris(rate, seconds, 1.95, 2.95, 14, rng), 0.12))
     return dsp.fade(out, rate, 0.0, 0.2)
 
 

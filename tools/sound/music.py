@@ -74,7 +74,8 @@ def pulse(rate, freq, n, width, vibrato_hz=5.5, vibrato_depth=0.0, vibrato_delay
         shifted = phase + 1.0 - width
         if shifted >= 1.0:
             shifted -= 1.0
-        out[i] = value - _blep(shifted, dt)
+        # A pulse of this width averages 2 width - 1: taken off, so the wave has no DC.
+        out[i] = value - _blep(shifted, dt) - (2.0 * width - 1.0)
         phase += dt
         if phase >= 1.0:
             phase -= 1.0
@@ -187,6 +188,9 @@ def theme(rate, rng):
     both(lead, echo, 0.12, -0.7)
     both(lead, 2 * echo, 0.06, 0.7)
 
+    # No DC and no sub-audible rumble: a circular high-pass keeps the loop seamless.
+    left = dsp.chain(left, [dsp.highpass(rate, 20.0)], loop=True, passes=2)
+    right = dsp.chain(right, [dsp.highpass(rate, 20.0)], loop=True, passes=2)
     top = max(dsp.peak(left), dsp.peak(right))
     return dsp.scale(left, 0.8 / top), dsp.scale(right, 0.8 / top)
 

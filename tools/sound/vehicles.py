@@ -16,7 +16,8 @@ from . import dsp
 class EngineVoice:
     def __init__(self, cylinders, offsets, amplitudes, pulse_ms, body_hz, resonances,
                  noise_gain, noise_hz, noise_q, noise_ms, jitter=0.08, timing=0.004,
-                 knock_gain=0.0, knock_hz=2500.0, whine=(), body_gain=0.6, muffler_hz=2400.0):
+                 knock_gain=0.0, knock_hz=2500.0, whine=(), body_gain=0.6, muffler_hz=2400.0,
+                 wander=0.06, mechanical=()):
         self.cylinders = cylinders
         self.offsets = offsets          # firing points as fractions of one engine cycle
         self.amplitudes = amplitudes    # pulse strength per cylinder (uneven banks, twins)
@@ -34,6 +35,8 @@ class EngineVoice:
         self.knock_gain = knock_gain    # diesel clatter
         self.knock_hz = knock_hz
         self.whine = whine              # mechanical partials: (multiple of cycle rate, amplitude)
+        self.wander = wander            # slow cycle-to-cycle wander of combustion strength
+        self.mechanical = mechanical    # steady mechanical noise bands: (Hz, Q, level re the peak)
 
 
 def even_firing(cylinders):
@@ -100,10 +103,38 @@ def render_engine(rate, n, events, voice, rng, loop):
     return dsp.chain(out, [dsp.highpass(rate, 18.0), dsp.lowpass(rate, voice.muffler_hz, 0.6)], loop)
 
 
+def cycle_wander(cycles, depth, rng):
+    """Strength of each cycle: a slow random wander around 1, periodic over
+    the loop (no cycle is a copy of another, and the loop point has no jump)."""
+    raw = [rng.gauss(0.0, 1.0) for _ in range(cycles)]
+    kernel = [1.0, 2.0, 3.0, 2.0, 1.0]
+    smooth = [sum(k * raw[(c + j - 2) % cycles] for j, k in enumerate(kernel)) for c in range(cycles)]
+    top = max(abs(v) for v in smooth) or 1.0
+    return [1.0 + depth * v / top for v in smooth]
+
+
+def mechanical_floor(rate, n, cycles, voice, rng):
+    """Valve train, chains and gears: steady noise bands that fill the gaps
+    between the firings, a little louder on each firing's stroke."""
+    out = dsp.zeros(n)
+    cycle_hz = rate * cycles / n
+    for freq, q, gain in voice.mechanical:
+        band = dsp.normalise(dsp.chain(dsp.white(n, rng), [dsp.bandpass(rate, freq, q)], loop=True), 1.0)
+        for i in range(n):
+            phase = dsp.TAU * cycle_hz * i / rate
+            out[i] += gain * band[i] * (0.8 + 0.2 * math.cos(phase * voice.cylinders))
+    return out
+
+
 def engine_loop(rate, n, cycles, voice, rng, whine_gain=1.0):
     length = n / cycles
-    events = firing_events(voice, [(c * length, length) for c in range(cycles)], rng)
+    strength = cycle_wander(cycles, voice.wander, rng) if voice.wander else None
+    events = firing_events(voice, [(c * length, length) for c in range(cycles)], rng, strength)
     out = render_engine(rate, n, events, voice, rng, loop=True)
+    if voice.mechanical:
+        top = dsp.peak(out)
+        floor = mechanical_floor(rate, n, cycles, voice, rng)
+        out = [a + top * b for a, b in zip(out, floor)]
     cycle_hz = rate * cycles / n
     partials = [(cycle_hz * multiple, amp * whine_gain) for multiple, amp in voice.whine]
     if partials:
@@ -133,11 +164,13 @@ VOICES = {
     "car4": EngineVoice(8, [0.0, 0.118, 0.25, 0.382, 0.5, 0.618, 0.75, 0.882],
                         [1.0, 0.72, 0.9, 0.68, 0.97, 0.75, 0.86, 0.7], 0.5, 400.0,
                         [(160.0, 2.0, 0.7), (480.0, 3.0, 0.9), (1300.0, 3.5, 0.55), (3000.0, 3.0, 0.2)],
-                        0.3, 1200.0, 1.0, 3.0, jitter=0.05),
+                        0.35, 1200.0, 1.0, 3.0, jitter=0.09, timing=0.006, wander=0.12,
+                        mechanical=((1800.0, 1.0, 0.015),)),
     # V-twin: two firings 315 and 405 degrees of crank apart.
     "cycle1": EngineVoice(2, [0.0, 0.4375], [1.0, 0.9], 0.8, 250.0,
                           [(90.0, 2.0, 0.8), (260.0, 2.5, 0.9), (700.0, 3.0, 0.5), (1800.0, 3.0, 0.2)],
-                          0.4, 700.0, 0.8, 7.0, jitter=0.1, timing=0.006),
+                          0.4, 700.0, 0.8, 7.0, jitter=0.1, timing=0.006,
+                          mechanical=((2200.0, 1.2, 0.05), (650.0, 1.5, 0.045)), whine=((23, 0.004),)),
     "cycle2": EngineVoice(4, even_firing(4), [1.0, 0.96, 0.98, 0.94], 0.4, 450.0,
                           [(170.0, 2.5, 0.7), (520.0, 3.0, 0.9), (1500.0, 3.5, 0.6), (3200.0, 3.0, 0.25)],
                           0.3, 1500.0, 1.0, 3.0, jitter=0.05, whine=((16, 0.01), (32, 0.006))),
@@ -236,17 +269,32 @@ def horn(rate, n, tones, formants, rng):
     return filtered
 
 
+def loop_wander(rate, n, rng, harmonics=6, lowest=1):
+    """A smooth random curve in -1..1, periodic over the loop: the sum of
+    the loop's lowest harmonics with random amplitudes and phases."""
+    base = rate / n
+    parts = [(rng.uniform(0.3, 1.0) / k, k * base, rng.uniform(0, dsp.TAU)) for k in range(lowest, lowest + harmonics)]
+    curve = [sum(a * math.sin(dsp.TAU * f * i / rate + p) for a, f, p in parts) for i in range(n)]
+    return dsp.normalise(curve, 1.0)
+
+
 def tyre_squeal(rate, n, rng):
+    """Rubber stick-slip: a whistle whose pitch wanders irregularly, with a
+    fast wobble and flutter and a hiss; nothing in it repeats inside the loop."""
     base = rate / n
     carrier = dsp.loop_frequency(rate, n, 950.0)
-    wobble = 5 * base          # slow pitch wobble, about 10 Hz
-    flutter = 13 * base        # rubber stick-slip, about 28 Hz
+    wobble = round(10.0 / base) * base       # pitch wobble, about 10 Hz
+    flutter = round(28.0 / base) * base      # stick-slip flutter, about 28 Hz
+    drift = loop_wander(rate, n, rng)        # slow, irregular pitch drift
+    depth = loop_wander(rate, n, rng, 5, 3)  # the wobble's depth changes too
+    loudness = loop_wander(rate, n, rng, 8, 2)
+    # The drift enters as phase, a whole number of loop harmonics, so it stays periodic.
     out = dsp.zeros(n)
     for i in range(n):
         t = i / rate
-        p = dsp.TAU * carrier * t + 2.6 * math.sin(dsp.TAU * wobble * t) \
+        p = dsp.TAU * carrier * t + 9.0 * drift[i] + (2.6 + 1.2 * depth[i]) * math.sin(dsp.TAU * wobble * t) \
             + 0.5 * math.sin(dsp.TAU * flutter * t + 1.0)
-        amp = 1.0 + 0.2 * math.sin(dsp.TAU * 3 * base * t)
+        amp = 1.0 + 0.2 * loudness[i]
         out[i] = amp * (math.sin(p) + 0.3 * math.sin(2 * p + 0.4) + 0.1 * math.sin(3 * p + 1.1))
     hiss = dsp.chain(dsp.white(n, rng), [dsp.bandpass(rate, 2200.0, 1.0)], loop=True)
     return [a + 0.35 * b for a, b in zip(out, hiss)]
@@ -254,13 +302,15 @@ def tyre_squeal(rate, n, rng):
 
 def asphalt(rate, n, rng):
     """Tyre roar: low road noise and the hum of the tread pattern (its pitch,
-    like the loop's, is proportional to speed)."""
+    like the loop's, is proportional to speed), with the slow unevenness of
+    the road surface."""
     roar = dsp.chain(dsp.white(n, rng), [dsp.lowpass(rate, 420.0), dsp.peaking(rate, 220.0, 1.2, 6.0),
                                          dsp.highpass(rate, 40.0)], loop=True)
     tread = dsp.loop_frequency(rate, n, 95.0)
     hum = dsp.harmonic_tone(n, rate, [(tread, 1.0), (2 * tread, 0.5), (3 * tread, 0.2)])
+    road = loop_wander(rate, n, rng, 8, 2)
     top = dsp.peak(roar)
-    return [a + 0.18 * top * b for a, b in zip(roar, hum)]
+    return [(a + 0.18 * top * b) * (1.0 + 0.12 * c) for a, b, c in zip(roar, hum, road)]
 
 
 def gravel(rate, n, rng):
