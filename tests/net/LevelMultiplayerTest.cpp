@@ -111,6 +111,13 @@ TEST_F(LevelMultiplayerTest, TheHostStartsTheRaceAndEveryoneHearsTheResults)
     EXPECT_EQ(level.car->distance, 14000);
     EXPECT_EQ(trace.count("[race] LevelMultiplayer : waiting for players\n"), 1);
 
+    // The start button counts only after 5 s of the level.
+    pressButton(true);
+    game.step(0.05f);
+    EXPECT_LT(level.raceTime, 5.0f);
+    EXPECT_FALSE(level.startSent);
+    pressButton(false);
+
     Guest guest(port);
     ASSERT_EQ(guest.number, 1);
     ASSERT_TRUE(stepUntil([&] { return guest.inbox.has(TrackSelected); }));
@@ -119,13 +126,10 @@ TEST_F(LevelMultiplayerTest, TheHostStartsTheRaceAndEveryoneHearsTheResults)
     ASSERT_TRUE(stepUntil([&] { return level.networkPlayers[1].isActive(); }));
     EXPECT_EQ(trace.count("[race] LevelMultiplayer : player 2 has joined the game!\n"), 1);
     EXPECT_TRUE(level.networkPlayers[1].engineOn());
-
-    // The start button counts only after 5 s of the level, and only once.
-    pressButton(true);
-    ASSERT_LT(level.raceTime, 5.0f);
-    game.step(0.05f);
-    netFrames(0.3f);
     EXPECT_FALSE(guest.inbox.has(StartRace));
+
+    // Once, however long it is held.
+    pressButton(true);
     ASSERT_TRUE(stepUntil([&] { return level.startSent; }, 10.0f));
     EXPECT_GT(level.raceTime, 5.0f);
     const float started = level.raceTime;
