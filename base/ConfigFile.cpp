@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
+#include "base/SafeFile.h"
 #include "base/Tracer.h"
 
 namespace {
@@ -43,11 +43,38 @@ int toInteger(const char* text, int length) {
     return static_cast<int>(value);
 }
 
+// The stored form of a key. Entries are split at their first "=", so a key
+// holding one (a user track file "a=b.trk") is stored with each "=" as the
+// byte 0x1D followed by "3D", and 0x1D itself as 0x1D "1D". Keys without
+// either byte, which is every key a file written before held, are stored
+// unchanged.
+constexpr char keyEscape = '\x1d';
+
+std::string storedKey(const char* key)
+{
+    std::string stored;
+    for (const char* c = key; *c != '\0'; ++c) {
+        if (*c == '=') {
+            stored += keyEscape;
+            stored += "3D";
+        } else if (*c == keyEscape) {
+            stored += keyEscape;
+            stored += "1D";
+        } else {
+            stored += *c;
+        }
+    }
+    return stored;
+}
+
 } // namespace
 
-ConfigFile::ConfigFile(const char* path, int mode) {
+ConfigFile::ConfigFile(const char* path, int mode) : path(path)
+{
     const char* how = openModeFor(mode);
     if (how == nullptr) return;
+    // Reopening after a keyed write must not empty the file again.
+    reopenMode = std::strcmp(how, "w+") == 0 ? "r+" : how;
     stream = std::fopen(path, how);
     if (stream == nullptr) {
         commonTracer.trace("(!) Error opening file %s", path);
@@ -84,12 +111,12 @@ int ConfigFile::readPiece(char* buffer, int maxChars) {
 bool ConfigFile::findEntry(const char* key, int maxChars, char* piece, int& length, int& valueStart) {
     if (!open) return false;
     rewind();
-    const size_t keyLength = std::strlen(key);
+    const std::string stored = storedKey(key);
     while ((length = readPiece(piece, maxChars)) > 0) {
         const char* equals = static_cast<const char*>(std::memchr(piece, '=', length));
         if (equals == nullptr) continue;
         const size_t before = static_cast<size_t>(equals - piece);
-        if (before == keyLength && std::memcmp(piece, key, keyLength) == 0) {
+        if (before == stored.size() && std::memcmp(piece, stored.data(), before) == 0) {
             valueStart = static_cast<int>(before) + 1;
             return true;
         }
@@ -138,18 +165,21 @@ bool ConfigFile::readString(const char* key, char* out, int maxLength, const cha
     return true;
 }
 
-void ConfigFile::writeEntry(const char* key, const char* line) {
-    if (!open) return;
+bool ConfigFile::writeEntry(const char* key, const std::string& value)
+{
+    if (!open)
+        return false;
     rewind();
+    const std::string stored = storedKey(key);
+    const std::string line = stored + "=" + value + "\n";
     std::string contents;
     bool found = false;
-    const size_t keyLength = std::strlen(key);
     char piece[pieceLength + 1];
     int length = 0;
     while ((length = readPiece(piece, pieceLength)) > 0) {
         const char* equals = static_cast<const char*>(std::memchr(piece, '=', length));
-        if (equals != nullptr && static_cast<size_t>(equals - piece) == keyLength &&
-            std::memcmp(piece, key, keyLength) == 0) {
+        if (equals != nullptr && static_cast<size_t>(equals - piece) == stored.size() &&
+            std::memcmp(piece, stored.data(), stored.size()) == 0) {
             contents += line;
             found = true;
         } else {
@@ -161,25 +191,30 @@ void ConfigFile::writeEntry(const char* key, const char* line) {
         contents += line;
     }
 
-    // Write the new contents over the old and cut the file there, so nothing of
-    // a longer old version stays behind the new end.
-    rewind();
-    std::fwrite(contents.data(), 1, contents.size(), stream);
-    std::fflush(stream);
-    const long end = std::ftell(stream);
-    if (end >= 0 && ftruncate(fileno(stream), end) != 0) {
-        // A file that cannot be cut keeps its old tail; nothing more to do.
+    // The new contents replace the file whole (see writeFileSafely), so that
+    // a write cut short keeps every entry of the old file; the stream then
+    // follows the file to its new contents.
+    if (!writeFileSafely(path, contents)) {
+        commonTracer.trace("(!) Error writing file %s", path.c_str());
+        return false;
     }
+    if (std::FILE* reopened = std::freopen(path.c_str(), reopenMode, stream)) {
+        stream = reopened;
+    } else {
+        stream = nullptr;
+        open = false;
+    }
+    return true;
 }
 
-void ConfigFile::writeInt(const char* key, int value) {
-    std::string line = std::string(key) + "=" + std::to_string(value) + "\n";
-    writeEntry(key, line.c_str());
+bool ConfigFile::writeInt(const char* key, int value)
+{
+    return writeEntry(key, std::to_string(value));
 }
 
-void ConfigFile::writeString(const char* key, const char* value) {
-    std::string line = std::string(key) + "=" + value + "\n";
-    writeEntry(key, line.c_str());
+bool ConfigFile::writeString(const char* key, const char* value)
+{
+    return writeEntry(key, value);
 }
 
 int ConfigFile::readNumber() {

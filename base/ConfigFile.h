@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // Reader and writer of the small text files: keyed files (lines key=value,
-// read by key, updated by rewriting the whole file) and sequential files (one
+// read by key, updated by replacing the whole file) and sequential files (one
 // integer per line). A CR LF line end reads as a single newline; files are
 // written with LF.
 class ConfigFile {
@@ -31,8 +32,11 @@ public:
     bool readString(const char* key, char* out, int maxLength, const char* defaultValue);
 
     // Keyed writes: every entry with the key is replaced, or one is appended.
-    void writeInt(const char* key, int value);
-    void writeString(const char* key, const char* value);
+    // The file is replaced whole, never rewritten in place: a write cut short
+    // leaves the old file. False (traced) when the new file could not be
+    // written; the old one is then unchanged.
+    bool writeInt(const char* key, int value);
+    bool writeString(const char* key, const char* value);
 
     // Sequential access from the current position.
     int readNumber();
@@ -51,8 +55,10 @@ private:
     int readPiece(char* buffer, int maxChars);
     bool findEntry(const char* key, int maxChars, char* piece, int& length, int& valueStart);
     bool readInteger(const char* key, int& out, int defaultValue, int maxChars);
-    void writeEntry(const char* key, const char* line);
+    bool writeEntry(const char* key, const std::string& value);
 
+    std::string path;
+    const char* reopenMode = "r";
     std::FILE* stream = nullptr;
     bool open = false;
 };

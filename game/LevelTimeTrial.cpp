@@ -94,8 +94,7 @@ bool LevelTimeTrial::writeRecord(int milliseconds)
         raceTracer.trace("(!) LevelTimeTrial::writeRecord : cannot write %s", recordFile);
         return false;
     }
-    file.writeInt(recordName().c_str(), milliseconds);
-    return true;
+    return file.writeInt(recordName().c_str(), milliseconds);
 }
 
 void LevelTimeTrial::announceResult()

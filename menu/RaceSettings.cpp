@@ -1,18 +1,15 @@
 #include "menu/RaceSettings.h"
 
-#include <cstdio>
+#include <string>
 
 #include "base/ConfigFile.h"
 #include "base/RandomNumber.h"
+#include "base/SafeFile.h"
 #include "base/Tracer.h"
 
 namespace {
 
 const char* const settingsPath = "settings.bin";
-// The file is written under this name first and then renamed over the old
-// one, so that a write cut short (full disk, power loss) never leaves a
-// truncated settings file behind: the player keeps the previous settings.
-const char* const settingsTemporaryPath = "settings.bin.new";
 
 const int defaultJoystickBinding[8] = {1, 2, 4, 3, 18, 17, 19, 20};
 // DIK_LEFT, DIK_RIGHT, DIK_UP, DIK_DOWN, DIK_A, DIK_Z, DIK_SPACE, DIK_TAB
@@ -114,23 +111,12 @@ void RaceSettings::write() {
     raceTracer.trace("RaceSettings : writing settings...");
     int values[valueCount];
     toValues(*this, values);
-    {
-        ConfigFile file(settingsTemporaryPath, ConfigFile::WriteMode | ConfigFile::CreateMode);
-        if (!file.isOpen()) return;
-        for (int value : values) file.writeNumber(value);
-        // The stream reports no write error, so the new file is read back
-        // before it may replace the old one.
-        file.rewind();
-        for (int value : values) {
-            if (file.readNumber() != value) {
-                raceTracer.trace("(!) RaceSettings::write : failed to write 'settings.bin'");
-                std::remove(settingsTemporaryPath);
-                return;
-            }
-        }
-    }
-    if (std::rename(settingsTemporaryPath, settingsPath) != 0) {
-        raceTracer.trace("(!) RaceSettings::write : failed to replace 'settings.bin'");
-        std::remove(settingsTemporaryPath);
+    std::string contents;
+    for (int value : values)
+        contents += std::to_string(value) + "\n";
+    // Replaced whole: a write cut short (full disk, power loss) never leaves
+    // a truncated settings file behind; the player keeps the previous one.
+    if (!writeFileSafely(settingsPath, contents)) {
+        raceTracer.trace("(!) RaceSettings::write : failed to write 'settings.bin'");
     }
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "TempFolder.h"
 #include "base/ConfigFile.h"
@@ -102,7 +103,8 @@ TEST(ConfigFileWrite, KeyedIntegers) {
     }
 }
 
-TEST(ConfigFileWrite, StringsInPlaceKeepEveryOtherLine) {
+TEST(ConfigFileWrite, StringsKeepEveryOtherLine)
+{
     TempFolder folder;
     writeFile("internet.txt", "first=1\nserver=old.example\nlast=3\n");
     {
@@ -111,6 +113,44 @@ TEST(ConfigFileWrite, StringsInPlaceKeepEveryOtherLine) {
         file.writeString("server", "");
     }
     EXPECT_EQ(readFile("internet.txt"), "first=1\nserver=\nlast=3\n");
+}
+
+TEST(ConfigFileWrite, KeysHoldingEqualsSignsReadBackWhole)
+{
+    TempFolder folder;
+    // A file as earlier versions wrote it stays readable and keeps its lines.
+    writeFile("highscore.cfg", "netherlands=61000\nTracks/lakeside.trk=45000\n");
+    // Keys that share a start with a key holding "=", and one holding the
+    // byte that stands for it in the file.
+    const std::pair<const char*, int> records[] = {
+        {"Tracks/a=b.trk", 1},
+        {"Tracks/a", 2},
+        {"Tracks/a=", 3},
+        {"=", 4},
+        {"Tracks/a\x1d"
+         "3Db.trk",
+         5},
+        {"Tracks/a==b.trk", 6},
+    };
+    {
+        ConfigFile file("highscore.cfg", ConfigFile::ReadMode | ConfigFile::WriteMode);
+        for (const auto& [key, value] : records)
+            EXPECT_TRUE(file.writeInt(key, value)) << key;
+        // A second write replaces the entry instead of adding one.
+        EXPECT_TRUE(file.writeInt("Tracks/a=b.trk", 7));
+    }
+    ConfigFile file("highscore.cfg", ConfigFile::ReadMode);
+    int value = 0;
+    for (const auto& [key, expected] : records) {
+        EXPECT_TRUE(file.readValue(key, value, 0)) << key;
+        EXPECT_EQ(value, key == std::string("Tracks/a=b.trk") ? 7 : expected) << key;
+    }
+    EXPECT_TRUE(file.readValue("netherlands", value, 0));
+    EXPECT_EQ(value, 61000);
+    EXPECT_TRUE(file.readValue("Tracks/lakeside.trk", value, 0));
+    EXPECT_EQ(value, 45000);
+    EXPECT_FALSE(file.readValue("Tracks/a=b", value, 0));
+    EXPECT_EQ(readFile("highscore.cfg").rfind("netherlands=61000\nTracks/lakeside.trk=45000\n", 0), 0u);
 }
 
 TEST(ConfigFileOpen, Modes) {

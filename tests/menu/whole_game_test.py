@@ -135,10 +135,19 @@ def menu_walk():
             check("menu walk: driving stays on the keyboard", settings[17] == "0", settings[17])
 
 
+# A user track whose file name holds "=" (the lap of netherlands), so that
+# its record key does too.
+USER_TRACK = "a=b"
+USER_TRACK_SEGMENTS = [(0, 0, 40000), (2, 0, 20000), (0, 0, 6000), (1, 0, 20000), (6, 0, 30000), (1, 0, 25000),
+                       (0, 0, 20000), (2, 0, 50000), (0, 0, 30000), (5, 0, 18000), (3, 0, 20000), (0, 0, 18000)]
+# Records an earlier version wrote, which must stay readable and kept.
+OLD_RECORDS = "netherlands=61000\nTracks/lakeside.trk=45000\n"
+
+
 def time_trial_script(idle_frames):
     script = Script().start()
     script.tap("DOWN").tap("RETURN").wait(FIXED_PAGE)      # time trial
-    script.tap("DOWN").tap("RETURN").wait(FIXED_PAGE)      # netherlands
+    script.tap("DOWN", 9).tap("RETURN").wait(FIXED_PAGE)   # the user track, after the eight built-in tracks
     script.tap("DOWN", 3).tap("RETURN").wait(FIXED_PAGE)   # car4
     script.tap("RETURN").wait(idle_frames)                 # automatic: the race
     script.down("UP")                                      # full throttle to the line, never steering
@@ -146,10 +155,18 @@ def time_trial_script(idle_frames):
 
 
 def time_trial():
-    """Netherlands, one lap, driven to the finish twice: the first run sets
-    the record, the second, slower one hears it."""
+    """A user track named a=b.trk, one lap, driven to the finish twice: the
+    first run sets the record, the second, slower one hears it."""
     back_in_menu = re.compile(r"\(-\) LevelTimeTrial[\s\S]*Menu::gotoTimeTrialTrackMenu")
-    with h.GameFolder(data, config={"EnableTracing": 1}, files={"settings.bin": settings_with(laps=1)}, keep=KEEP) as folder:
+    track = "".join("%d %d %d\n" % segment for segment in USER_TRACK_SEGMENTS) + "-1\n"
+    with open(os.path.join(data, "Tracks", "lakeside.wav"), "rb") as name:
+        files = {"settings.bin": settings_with(laps=1), "highscore.cfg": OLD_RECORDS,
+                 "Tracks/%s.trk" % USER_TRACK: track, "Tracks/%s.wav" % USER_TRACK: name.read()}
+    # The stored key holds each "=" of the track's path as the byte 0x1D and "3D".
+    stored_key = re.escape("Tracks/" + USER_TRACK.replace("=", "\x1d" "3D"))
+    with h.GameFolder(data, config={"EnableTracing": 1}, files=files, keep=KEEP) as folder:
+        folder.remove_file("Tracks/lakeside.trk")  # the user track is the only one
+        folder.remove_file("Tracks/lakeside.wav")
         records = []
         for attempt, idle in enumerate((10, 1000)):
             folder.remove_file("tracing.txt")  # none of the run before may be taken for this one
@@ -162,9 +179,14 @@ def time_trial():
             code = run.stop()
             check("time trial %d: exit code 0" % attempt, code == 0, str(code))
             trace = folder.trace()
+            check("time trial %d: the user track is raced" % attempt,
+                  "Menu::initializeTrackMenu : added Tracks/%s.trk" % USER_TRACK in trace, trace[-4000:])
             times = [int(value) for value in re.findall(r"Level::sayTime : racetime = (\d+)", trace)]
-            record = re.search(r"^netherlands=(\d+)$", folder.read("highscore.cfg") or "", re.M)
-            check("time trial %d: a record is kept" % attempt, record is not None, folder.read("highscore.cfg"))
+            highscores = folder.read("highscore.cfg") or ""
+            record = re.search(r"^%s=(\d+)$" % stored_key, highscores, re.M)
+            check("time trial %d: a record is kept" % attempt, record is not None, repr(highscores))
+            check("time trial %d: the older records stay" % attempt, highscores.startswith(OLD_RECORDS),
+                  repr(highscores))
             records.append(int(record.group(1)) if record else None)
             print("time trial %d: times said %s, record kept %s" % (attempt, times, records[-1]))
             if attempt == 0:
