@@ -147,7 +147,7 @@ OLD_RECORDS = "netherlands=61000\nTracks/lakeside.trk=45000\n"
 def time_trial_script(idle_frames):
     script = Script().start()
     script.tap("DOWN").tap("RETURN").wait(FIXED_PAGE)      # time trial
-    script.tap("DOWN", 9).tap("RETURN").wait(FIXED_PAGE)   # the user track, after the eight built-in tracks
+    script.tap("DOWN", 8).tap("RETURN").wait(FIXED_PAGE)   # the user track, after the eight built-in tracks
     script.tap("DOWN", 3).tap("RETURN").wait(FIXED_PAGE)   # car4
     script.tap("RETURN").wait(idle_frames)                 # automatic: the race
     script.down("UP")                                      # full throttle to the line, never steering
