@@ -10,15 +10,10 @@
 #include <sys/stat.h>
 
 #include "audio/Sound.h"
+#include "base/RegularFile.h"
 #include "base/Tracer.h"
 
 namespace {
-
-bool isRegularFile(const char* path)
-{
-    struct stat status;
-    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
-}
 
 // Room for count bytes; false (traced as the old buffer lock was) when there
 // is no memory for them.

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include "audio/EmbeddedResource.h"
+#include "base/LittleEndian.h"
+#include "base/RegularFile.h"
 #include "base/Tracer.h"
 
 namespace {
@@ -29,34 +31,6 @@ constexpr uint64_t chunkHeaderSize = 8;
 // The format fields every "fmt " chunk has, and the record with its extra size.
 constexpr uint32_t baseFormatSize = 16;
 constexpr uint32_t extendedFormatSize = 18;
-
-uint16_t readLe16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-uint32_t readLe32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void putLe16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void putLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        p[i] = uint8_t(v >> (8 * i));
-    }
-}
-
-// Only regular files are opened by name: a folder or a pipe of that name is
-// no sound file, and opening a pipe would block.
-bool isRegularFile(const char* name)
-{
-    struct stat status;
-    return stat(name, &status) == 0 && S_ISREG(status.st_mode);
-}
 
 } // namespace
 
@@ -382,8 +356,8 @@ int WaveFile::write(const void* source, uint32_t size, uint32_t* bytesWritten)
 bool WaveFile::writeChunkHeader(uint64_t offset, uint32_t id, uint32_t size)
 {
     uint8_t header[chunkHeaderSize];
-    putLe32(header, id);
-    putLe32(header + 4, size);
+    writeLe32(header, id);
+    writeLe32(header + 4, size);
     return writeAt(offset, header, sizeof header);
 }
 
@@ -391,7 +365,7 @@ int WaveFile::writeMmio(const WaveFormat& writeFormat)
 {
     // RIFF header with form type; its size is filled in by close().
     uint8_t form[4];
-    putLe32(form, waveId);
+    writeLe32(form, waveId);
     if (!writeChunkHeader(0, riffId, 0) || !writeAt(chunkHeaderSize, form, sizeof form)) {
         dxTracer.trace("(!) WaveFile::writeMmio : failed to create RIFF chunk.");
         return -1;
@@ -409,14 +383,14 @@ int WaveFile::writeMmio(const WaveFormat& writeFormat)
         return -1;
     }
     std::vector<uint8_t> fields(fmtSize + (fmtSize & 1), 0);
-    putLe16(&fields[0], writeFormat.formatTag);
-    putLe16(&fields[2], writeFormat.channels);
-    putLe32(&fields[4], writeFormat.samplesPerSecond);
-    putLe32(&fields[8], writeFormat.averageBytesPerSecond);
-    putLe16(&fields[12], writeFormat.blockAlign);
-    putLe16(&fields[14], writeFormat.bitsPerSample);
+    writeLe16(&fields[0], writeFormat.formatTag);
+    writeLe16(&fields[2], writeFormat.channels);
+    writeLe32(&fields[4], writeFormat.samplesPerSecond);
+    writeLe32(&fields[8], writeFormat.averageBytesPerSecond);
+    writeLe16(&fields[12], writeFormat.blockAlign);
+    writeLe16(&fields[14], writeFormat.bitsPerSample);
     if (!pcm) {
-        putLe16(&fields[16], extraSize);
+        writeLe16(&fields[16], extraSize);
         std::copy_n(writeFormat.extra.begin(), extraSize, fields.begin() + extendedFormatSize);
     }
     // The pad byte of an odd-sized chunk is written with it (ascending).
@@ -432,7 +406,7 @@ int WaveFile::writeMmio(const WaveFormat& writeFormat)
         return -1;
     }
     uint8_t unknown[4];
-    putLe32(unknown, 0xFFFFFFFFu);
+    writeLe32(unknown, 0xFFFFFFFFu);
     if (!writeAt(factHeader + chunkHeaderSize, unknown, sizeof unknown)) {
         dxTracer.trace("(!) WaveFile::writeMmio : failed to write fact chunk.");
         return -1;

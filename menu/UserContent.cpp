@@ -7,6 +7,7 @@
 
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
+#include "base/RegularFile.h"
 #include "base/Tracer.h"
 
 namespace fs = std::filesystem;
@@ -23,14 +24,6 @@ bool matchesExtension(const std::string& name, const char* extension)
 {
     const size_t length = std::strlen(extension);
     return name.size() > length && strcasecmp(name.c_str() + name.size() - length, extension) == 0;
-}
-
-// Only regular files are opened: a directory or a pipe under a matching name
-// would fail to load, or block the game for good when read.
-bool isRegularFile(const fs::path& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(path, error);
 }
 
 } // namespace
@@ -69,12 +62,12 @@ int UserContent::discover(const Kind& kind, SoundManager* soundManager)
                 } else if (path.size() > maxPathLength) {
                     // Cutting it would name another file: left out whole.
                     raceTracer.trace("%s : path too long, %s left out", kind.operation, fileName.c_str());
-                } else if (!isRegularFile(path)) {
+                } else if (!isRegularFile(path.c_str())) {
                     raceTracer.trace("%s : %s is not a regular file, left out", kind.operation, path.c_str());
                 } else {
                     const std::string namePath = path.substr(0, path.size() - 4) + ".wav";
                     Sound* name = nullptr;
-                    if (soundManager != nullptr && isRegularFile(namePath)) {
+                    if (soundManager != nullptr && isRegularFile(namePath.c_str())) {
                         name = soundManager->Create(namePath.c_str(), false, 1);
                     }
                     if (name != nullptr) {

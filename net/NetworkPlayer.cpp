@@ -52,11 +52,7 @@ void NetworkPlayer::initialize(Game* owner, int playerNumber, int carType, int t
 
     const bool ownRow = carType >= 0 && carType < builtInVehicleCount && carType != fallbackVehicle;
     const BuiltInVehicle& vehicle = builtInVehicles[ownRow ? carType : fallbackVehicle];
-    maxSpeed = vehicle.maxSpeed;
-    idleFrequency = vehicle.idleFrequency;
-    topFrequency = vehicle.topFrequency;
-    shiftFrequency = vehicle.shiftFrequency;
-    numberOfGears = vehicle.numberOfGears;
+    parameters = vehicle.parameters;
 
     SoundManager* sounds = game != nullptr ? game->soundManager.get() : nullptr;
     auto create3D = [sounds](int resource) {
@@ -130,17 +126,17 @@ int64_t NetworkPlayer::relativeDistance(int otherY, int listenerY, int lap)
 
 int NetworkPlayer::engineFrequency() const
 {
-    return automaticEngineFrequency(speed, maxSpeed, numberOfGears, idleFrequency, topFrequency, shiftFrequency);
+    return automaticEngineFrequency(speed, parameters);
 }
 
 int NetworkPlayer::brakeFrequency() const
 {
     // From 11025 Hz standing to 33075 Hz at the top speed; 64 bits because
     // the speed comes from another player's packet.
-    if (maxSpeed <= 0) {
+    if (parameters.maxSpeed <= 0) {
         return 11025;
     }
-    return truncateToInt(static_cast<double>(static_cast<int64_t>(speed) * 22050 / maxSpeed + 11025));
+    return truncateToInt(static_cast<double>(static_cast<int64_t>(speed) * 22050 / parameters.maxSpeed + 11025));
 }
 
 void NetworkPlayer::update(float, int listenerX, int listenerY)

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "race/VehicleParameters.h"
+
 class Game;
 class Sound;
 
@@ -48,11 +50,7 @@ public:
     bool hornOn = false;
 
     // The racer's vehicle, as the car type gives it.
-    int maxSpeed = 0;
-    int idleFrequency = 0;
-    int topFrequency = 0;
-    int shiftFrequency = 0;
-    int numberOfGears = 0;
+    VehicleParameters parameters;
 
 private:
     void keepPlaying(Sound* sound, bool on);

@@ -3,49 +3,20 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/LittleEndian.h"
+
 namespace {
 
 // Bytes of every packet type, indexed by type.
 constexpr size_t packetSizes[packetTypeCount] = {72, 4, 12, 12, 35, 16, 4, 40, 35, 12, 12, 12, 24, 12};
-
-void putUint16(uint8_t* at, uint16_t value)
-{
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void putInt32(uint8_t* at, int32_t value)
-{
-    const uint32_t bits = static_cast<uint32_t>(value);
-    at[0] = static_cast<uint8_t>(bits);
-    at[1] = static_cast<uint8_t>(bits >> 8);
-    at[2] = static_cast<uint8_t>(bits >> 16);
-    at[3] = static_cast<uint8_t>(bits >> 24);
-}
-
-uint16_t getUint16(const uint8_t* at)
-{
-    return static_cast<uint16_t>(at[0] | (at[1] << 8));
-}
-
-uint32_t getUint32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
-           (static_cast<uint32_t>(at[3]) << 24);
-}
-
-int32_t getInt32(const uint8_t* at)
-{
-    return static_cast<int32_t>(getUint32(at));
-}
 
 // A packet of the given type with its header written and its body zero.
 PacketBytes startPacket(PacketType type)
 {
     PacketBytes packet;
     packet.size = packetSize(type);
-    putUint16(packet.bytes, packetMarker);
-    putUint16(packet.bytes + 2, static_cast<uint16_t>(type));
+    writeLe16(packet.bytes, packetMarker);
+    writeLe16(packet.bytes + 2, static_cast<uint16_t>(type));
     return packet;
 }
 
@@ -82,10 +53,10 @@ int packetTypeOf(const void* data, size_t size)
         return -1;
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    if (getUint16(bytes) != packetMarker) {
+    if (readLe16(bytes) != packetMarker) {
         return -1;
     }
-    const int type = static_cast<int16_t>(getUint16(bytes + 2));
+    const int type = static_cast<int16_t>(readLe16(bytes + 2));
     if (packetSize(type) == 0 || size != packetSize(type)) {
         return -1;
     }
@@ -100,7 +71,7 @@ PacketBytes writeHeaderOnly(PacketType type)
 PacketBytes writeTrackSelected(const TrackSelectedPacket& track)
 {
     PacketBytes packet = startPacket(TrackSelected);
-    putInt32(packet.bytes + 4, track.laps);
+    writeLeInt32(packet.bytes + 4, track.laps);
     // At most 63 characters; the rest of the field stays zero.
     const size_t length = strnlen(track.trackName, trackNameBytes - 1);
     std::memcpy(packet.bytes + 8, track.trackName, length);
@@ -110,8 +81,8 @@ PacketBytes writeTrackSelected(const TrackSelectedPacket& track)
 PacketBytes writePlayerId(PacketType type, const PlayerIdPacket& player)
 {
     PacketBytes packet = startPacket(type);
-    putInt32(packet.bytes + 4, player.connectionId);
-    putInt32(packet.bytes + 8, player.playerNumber);
+    writeLeInt32(packet.bytes + 4, player.connectionId);
+    writeLeInt32(packet.bytes + 8, player.playerNumber);
     return packet;
 }
 
@@ -119,13 +90,13 @@ PacketBytes writeRecord(PacketType type, const PlayerRecord& record)
 {
     PacketBytes packet = startPacket(type);
     uint8_t* at = packet.bytes + 4;
-    putInt32(at, record.connectionId);
-    putInt32(at + 4, record.playerNumber);
-    putInt32(at + 8, record.carType);
-    putInt32(at + 12, record.x);
-    putInt32(at + 16, record.y);
-    putInt32(at + 20, record.speed);
-    putInt32(at + 24, record.state);
+    writeLeInt32(at, record.connectionId);
+    writeLeInt32(at + 4, record.playerNumber);
+    writeLeInt32(at + 8, record.carType);
+    writeLeInt32(at + 12, record.x);
+    writeLeInt32(at + 16, record.y);
+    writeLeInt32(at + 20, record.speed);
+    writeLeInt32(at + 24, record.state);
     at[28] = record.engineOn;
     at[29] = record.brakeOn;
     at[30] = record.hornOn;
@@ -135,9 +106,9 @@ PacketBytes writeRecord(PacketType type, const PlayerRecord& record)
 PacketBytes writeStateChange(const StateChangePacket& change)
 {
     PacketBytes packet = startPacket(StateChange);
-    putInt32(packet.bytes + 4, change.connectionId);
-    putInt32(packet.bytes + 8, change.playerNumber);
-    putInt32(packet.bytes + 12, change.state);
+    writeLeInt32(packet.bytes + 4, change.connectionId);
+    writeLeInt32(packet.bytes + 8, change.playerNumber);
+    writeLeInt32(packet.bytes + 12, change.state);
     return packet;
 }
 
@@ -145,9 +116,9 @@ PacketBytes writeStopRace(const StopRacePacket& stop)
 {
     PacketBytes packet = startPacket(StopRace);
     const uint32_t count = stop.resultCount > maxPlayers ? maxPlayers : stop.resultCount;
-    putInt32(packet.bytes + 4, static_cast<int32_t>(count));
+    writeLeInt32(packet.bytes + 4, static_cast<int32_t>(count));
     for (uint32_t i = 0; i < count; ++i) {
-        putInt32(packet.bytes + 8 + 4 * i, stop.results[i]);
+        writeLeInt32(packet.bytes + 8 + 4 * i, stop.results[i]);
     }
     return packet;
 }
@@ -155,11 +126,11 @@ PacketBytes writeStopRace(const StopRacePacket& stop)
 PacketBytes writePlayerBumped(const PlayerBumpedPacket& bump)
 {
     PacketBytes packet = startPacket(PlayerBumped);
-    putInt32(packet.bytes + 4, bump.connectionId);
-    putInt32(packet.bytes + 8, bump.playerNumber);
-    putInt32(packet.bytes + 12, bump.bumpX);
-    putInt32(packet.bytes + 16, bump.bumpY);
-    putInt32(packet.bytes + 20, bump.speedDifference);
+    writeLeInt32(packet.bytes + 4, bump.connectionId);
+    writeLeInt32(packet.bytes + 8, bump.playerNumber);
+    writeLeInt32(packet.bytes + 12, bump.bumpX);
+    writeLeInt32(packet.bytes + 16, bump.bumpY);
+    writeLeInt32(packet.bytes + 20, bump.speedDifference);
     return packet;
 }
 
@@ -169,7 +140,7 @@ bool readTrackSelected(const void* data, size_t size, TrackSelectedPacket& track
     if (bytes == nullptr) {
         return false;
     }
-    track.laps = getInt32(bytes + 4);
+    track.laps = readLeInt32(bytes + 4);
     std::memcpy(track.trackName, bytes + 8, trackNameBytes - 1);
     track.trackName[trackNameBytes - 1] = '\0';
     return true;
@@ -183,8 +154,8 @@ bool readPlayerId(const void* data, size_t size, PlayerIdPacket& player)
     if (bytes == nullptr) {
         return false;
     }
-    player.connectionId = getInt32(bytes + 4);
-    player.playerNumber = getInt32(bytes + 8);
+    player.connectionId = readLeInt32(bytes + 4);
+    player.playerNumber = readLeInt32(bytes + 8);
     return true;
 }
 
@@ -195,13 +166,13 @@ bool readRecord(const void* data, size_t size, PlayerRecord& record)
         return false;
     }
     const uint8_t* at = bytes + 4;
-    record.connectionId = getInt32(at);
-    record.playerNumber = getInt32(at + 4);
-    record.carType = getInt32(at + 8);
-    record.x = getInt32(at + 12);
-    record.y = getInt32(at + 16);
-    record.speed = getInt32(at + 20);
-    record.state = getInt32(at + 24);
+    record.connectionId = readLeInt32(at);
+    record.playerNumber = readLeInt32(at + 4);
+    record.carType = readLeInt32(at + 8);
+    record.x = readLeInt32(at + 12);
+    record.y = readLeInt32(at + 16);
+    record.speed = readLeInt32(at + 20);
+    record.state = readLeInt32(at + 24);
     record.engineOn = at[28];
     record.brakeOn = at[29];
     record.hornOn = at[30];
@@ -214,9 +185,9 @@ bool readStateChange(const void* data, size_t size, StateChangePacket& change)
     if (bytes == nullptr) {
         return false;
     }
-    change.connectionId = getInt32(bytes + 4);
-    change.playerNumber = getInt32(bytes + 8);
-    change.state = getInt32(bytes + 12);
+    change.connectionId = readLeInt32(bytes + 4);
+    change.playerNumber = readLeInt32(bytes + 8);
+    change.state = readLeInt32(bytes + 12);
     return true;
 }
 
@@ -226,10 +197,10 @@ bool readStopRace(const void* data, size_t size, StopRacePacket& stop)
     if (bytes == nullptr) {
         return false;
     }
-    const uint32_t count = getUint32(bytes + 4);
+    const uint32_t count = readLe32(bytes + 4);
     stop.resultCount = count > maxPlayers ? maxPlayers : count;
     for (int i = 0; i < maxPlayers; ++i) {
-        stop.results[i] = static_cast<uint32_t>(i) < stop.resultCount ? getInt32(bytes + 8 + 4 * i) : 0;
+        stop.results[i] = static_cast<uint32_t>(i) < stop.resultCount ? readLeInt32(bytes + 8 + 4 * i) : 0;
     }
     return true;
 }
@@ -240,10 +211,10 @@ bool readPlayerBumped(const void* data, size_t size, PlayerBumpedPacket& bump)
     if (bytes == nullptr) {
         return false;
     }
-    bump.connectionId = getInt32(bytes + 4);
-    bump.playerNumber = getInt32(bytes + 8);
-    bump.bumpX = getInt32(bytes + 12);
-    bump.bumpY = getInt32(bytes + 16);
-    bump.speedDifference = getInt32(bytes + 20);
+    bump.connectionId = readLeInt32(bytes + 4);
+    bump.playerNumber = readLeInt32(bytes + 8);
+    bump.bumpX = readLeInt32(bytes + 12);
+    bump.bumpY = readLeInt32(bytes + 16);
+    bump.speedDifference = readLeInt32(bytes + 20);
     return true;
 }

@@ -117,7 +117,7 @@ Car::Car(RaceContext& context, const char* vehicleName, Track* track)
     if (row >= 0) {
         const BuiltInVehicle& vehicle = builtInVehicles[row];
         vehicleIndex = row;
-        takeDrivingParameters(*this, vehicle);
+        parameters = vehicle.parameters;
         wipers = vehicle.wipers;
         engineResource = vehicle.engineSound;
         startResource = vehicle.startSound;
@@ -173,23 +173,7 @@ Car::~Car()
 void Car::readVehicleFile(const char* path)
 {
     ConfigFile file(path, ConfigFile::ReadMode);
-    file.readInt("acceleration", acceleration, 10);
-    file.readInt("deceleration", deceleration, 40);
-    file.readInt("topspeed", maxSpeed, 15000);
-    file.readInt("idlefreq", idleFrequency, 11000);
-    file.readInt("topfreq", topFrequency, 50000);
-    file.readInt("shiftfreq", shiftFrequency, 40000);
-    file.readInt("numberofgears", numberOfGears, 5);
-    file.readInt("steering", steering, 100);
-    file.readInt("steeringfactor", steeringFactor, 40);
-    // Every speed band must be at least one unit wide: the bands divide the
-    // speed in the engine pitch and the gear power.
-    if (numberOfGears < 1 || maxSpeed < static_cast<int64_t>(numberOfGears) + 1) {
-        raceTracer.trace("(!) Car::Car : topspeed %d with %d gears cannot be driven, using 15000 and 5",
-            maxSpeed, numberOfGears);
-        maxSpeed = 15000;
-        numberOfGears = 5;
-    }
+    parameters = readVehicleParameters(file);
     char engine[vehicleSoundLength + 1];
     char throttle[vehicleSoundLength + 1];
     char start[vehicleSoundLength + 1];
@@ -418,7 +402,7 @@ void Car::run(float dt, const CarControls& controls)
         drive(dt, controls);
     } else if (state == Stopped) {
         // Rolling out after the finish line.
-        speed = addClamped(speed, truncateToInt(deceleration * dt * -100.0));
+        speed = addClamped(speed, truncateToInt(parameters.deceleration * dt * -100.0));
         if (speed < 0) {
             speed = 0;
         }
@@ -438,10 +422,89 @@ void Car::run(float dt, const CarControls& controls)
 
 void Car::drive(float dt, const CarControls& controls)
 {
-    int steer = controls.steering;
-    const int throttle = controls.throttle;
-    int a = acceleration;
-    int b = deceleration;
+    int power = 100;
+    if (manualTransmission) {
+        // The gear engaged when the frame began drives this frame.
+        power = gearPower();
+        shiftGears(controls);
+    }
+    updateThrottleSound(controls.throttle, dt);
+    const int control = controlValue(controls.throttle, controls.brake);
+    accelerate(control, power, dt);
+    const bool braking = brake(control);
+    // Braking hard takes a third off the steering.
+    move(braking ? controls.steering * 2 / 3 : controls.steering, dt);
+    if (frameCount % 10 == 0) {
+        frameCount = 0;
+        updateSpeedSoundsAndEffects();
+    }
+}
+
+void Car::shiftGears(const CarControls& controls)
+{
+    if (!controls.gearUp && !controls.gearDown) {
+        shiftReleased = true;
+    }
+    if (!shiftReleased) {
+        return;
+    }
+    const int engineFrequency = engineSound ? static_cast<int>(engineSound->getFrequency()) : -1;
+    if (controls.gearDown && gear > 1) {
+        shiftReleased = false;
+        shiftDirection = -1;
+        --gear;
+        // Down into a gear that would take the engine past 1.5 x its top pitch.
+        if (engineFrequency > static_cast<int64_t>(parameters.topFrequency) * 3 / 2) {
+            playOnce(badShiftSound.get());
+        }
+        schedule(ShiftDone, shiftGlideSeconds);
+    } else if (controls.gearUp && gear < parameters.numberOfGears) {
+        shiftReleased = false;
+        shiftDirection = 1;
+        ++gear;
+        // Up while the engine is still below its idle pitch.
+        if (engineFrequency >= 0 && engineFrequency < parameters.idleFrequency) {
+            playOnce(badShiftSound.get());
+        }
+        schedule(ShiftDone, shiftGlideSeconds);
+    }
+}
+
+void Car::updateThrottleSound(int throttle, float dt)
+{
+    if (!throttleSound) {
+        return;
+    }
+    if (!engineSound || !engineSound->isPlaying()) {
+        throttleSound->stop();
+    } else if (throttle > 50) {
+        if (!throttleSound->isPlaying()) {
+            throttleSound->setVolume(static_cast<int>(throttleVolume));
+            throttleSound->Play(0, true);
+        } else if (throttleVolume < 80.0f) {
+            throttleVolume = 80.0f;
+        } else {
+            // Rises toward 100; the sound takes it at the next slow update.
+            throttleVolume += (100.0f - throttleVolume) * dt;
+            if (throttleVolume > 100.0f) {
+                throttleVolume = 100.0f;
+            }
+        }
+    } else {
+        // Falls by 10 a second, but not below 95% of the share of top speed.
+        throttleVolume -= 10.0f * dt;
+        const float floor = static_cast<float>(static_cast<int64_t>(speed) * 95 / parameters.maxSpeed);
+        if (throttleVolume < floor) {
+            throttleVolume = floor;
+        }
+        throttleSound->setVolume(static_cast<int>(throttleVolume));
+    }
+}
+
+void Car::accelerate(int control, int power, float dt)
+{
+    int a = parameters.acceleration;
+    int b = parameters.deceleration;
     if (surface == Gravel) {
         a = scaleBy(a, 2, 3);
         b = scaleBy(b, 2, 3);
@@ -449,68 +512,18 @@ void Car::drive(float dt, const CarControls& controls)
         a = scaleBy(a, 3, 5);
         b = scaleBy(b, 3, 5);
     }
-
-    int power = 100;
-    if (manualTransmission) {
-        if (!controls.gearUp && !controls.gearDown) {
-            shiftReleased = true;
-        }
-        power = gearPower();
-        const int engineFrequency = engineSound ? static_cast<int>(engineSound->getFrequency()) : -1;
-        if (controls.gearDown && gear > 1 && shiftReleased) {
-            shiftReleased = false;
-            shiftDirection = -1;
-            --gear;
-            if (engineFrequency > static_cast<int64_t>(topFrequency) * 3 / 2) {
-                playOnce(badShiftSound.get());
-            }
-            schedule(ShiftDone, shiftGlideSeconds);
-        } else if (controls.gearUp && gear < numberOfGears && shiftReleased) {
-            shiftReleased = false;
-            shiftDirection = 1;
-            ++gear;
-            if (engineFrequency >= 0 && engineFrequency < idleFrequency) {
-                playOnce(badShiftSound.get());
-            }
-            schedule(ShiftDone, shiftGlideSeconds);
-        }
-    }
-
-    if (throttleSound) {
-        if (!engineSound || !engineSound->isPlaying()) {
-            throttleSound->stop();
-        } else if (throttle > 50) {
-            if (!throttleSound->isPlaying()) {
-                throttleSound->setVolume(static_cast<int>(throttleVolume));
-                throttleSound->Play(0, true);
-            } else if (throttleVolume < 80.0f) {
-                throttleVolume = 80.0f;
-            } else {
-                // Rises toward 100; the sound takes it at the next slow update.
-                throttleVolume += (100.0f - throttleVolume) * dt;
-                if (throttleVolume > 100.0f) {
-                    throttleVolume = 100.0f;
-                }
-            }
-        } else {
-            throttleVolume -= 10.0f * dt;
-            const float floor = static_cast<float>(static_cast<int64_t>(speed) * 95 / maxSpeed);
-            if (throttleVolume < floor) {
-                throttleVolume = floor;
-            }
-            throttleSound->setVolume(static_cast<int>(throttleVolume));
-        }
-    }
-
-    const int control = controlValue(throttle, controls.brake);
-    speed = addClamped(speed, speedChange(control, power, a, b, speed, maxSpeed, dt));
-    if (speed > maxSpeed) {
-        speed = maxSpeed;
+    speed = addClamped(speed, speedChange(control, power, a, b, speed, parameters.maxSpeed, dt));
+    if (speed > parameters.maxSpeed) {
+        speed = parameters.maxSpeed;
     }
     if (speed < 0) {
         speed = 0;
     }
+}
 
+bool Car::brake(int control)
+{
+    // Hard braking above 5000 units per second is heard on the surface.
     if (control < -50 && speed > 5000) {
         switch (surface) {
         case Asphalt: loop(brakeSound.get()); break;
@@ -518,53 +531,62 @@ void Car::drive(float dt, const CarControls& controls)
         case Water: setVolume(waterLoop.get(), 100); break;
         default: break;
         }
-        gain(springEffect.get(), static_cast<int>(static_cast<int64_t>(speed) * 5000 / maxSpeed));
-        steer = steer * 2 / 3;
-    } else {
-        setVolume(gravelLoop.get(), 90);
-        ::stop(brakeSound.get());
+        gain(springEffect.get(), static_cast<int>(static_cast<int64_t>(speed) * 5000 / parameters.maxSpeed));
+        return true;
     }
+    setVolume(gravelLoop.get(), 90);
+    ::stop(brakeSound.get());
+    return false;
+}
 
+void Car::move(int steer, float dt)
+{
     distance = addClamped(distance, truncateToInt(static_cast<double>(speed) * dt));
-    x = addClamped(x, steeringChange(speed, steeringFactor, maxSpeed, steering, steer, dt));
+    x = addClamped(
+        x, steeringChange(speed, parameters.steeringFactor, parameters.maxSpeed, parameters.steering, steer, dt));
+}
 
-    if (frameCount % 10 == 0) {
-        setFrequency(brakeSound.get(), static_cast<int>(static_cast<int64_t>(speed) * 22050 / maxSpeed + 11025));
-        frameCount = 0;
-        updateEngineFrequency();
-        updateSurfaceFrequencies();
-        const int scaled = static_cast<int>(static_cast<int64_t>(speed) * 10000 / maxSpeed);
-        gain(gravelEffect.get(), surface == Gravel ? scaled : 0);
-        gain(springEffect.get(), speed == 0 ? 10000 : scaled);
-        gain(engineEffect.get(),
-            speed < maxSpeed / 10 ? 10000 - static_cast<int>(static_cast<int64_t>(10) * speed / maxSpeed) : 0);
-    }
+void Car::updateSpeedSoundsAndEffects()
+{
+    // Brake squeal from 11025 Hz at a standstill to 33075 Hz at top speed.
+    setFrequency(brakeSound.get(), static_cast<int>(static_cast<int64_t>(speed) * 22050 / parameters.maxSpeed + 11025));
+    updateEngineFrequency();
+    updateSurfaceFrequencies();
+    // Effect gains 0..10000 follow the share of top speed; the engine
+    // vibration is felt only below a tenth of it.
+    const int scaled = static_cast<int>(static_cast<int64_t>(speed) * 10000 / parameters.maxSpeed);
+    gain(gravelEffect.get(), surface == Gravel ? scaled : 0);
+    gain(springEffect.get(), speed == 0 ? 10000 : scaled);
+    gain(engineEffect.get(), speed < parameters.maxSpeed / 10
+                                 ? 10000 - static_cast<int>(static_cast<int64_t>(10) * speed / parameters.maxSpeed)
+                                 : 0);
 }
 
 int Car::automaticFrequency() const
 {
-    return automaticEngineFrequency(speed, maxSpeed, numberOfGears, idleFrequency, topFrequency, shiftFrequency);
+    return automaticEngineFrequency(speed, parameters);
 }
 
 int Car::manualFrequency() const
 {
-    const int band = maxSpeed / numberOfGears;
-    const int64_t top = topFrequency;
+    const int band = parameters.maxSpeed / parameters.numberOfGears;
+    const int64_t top = parameters.topFrequency;
     int64_t f;
     if (gear <= 1) {
         if (speed < truncateToInt(band * 1.3333334f)) {
-            f = static_cast<int64_t>(idleFrequency) +
-                truncateToInt(speed * 3.0 / (2.0 * band) * (static_cast<double>(topFrequency) - idleFrequency));
+            f = static_cast<int64_t>(parameters.idleFrequency) +
+                truncateToInt(speed * 3.0 / (2.0 * band) *
+                              (static_cast<double>(parameters.topFrequency) - parameters.idleFrequency));
         } else {
-            f = 2 * top - idleFrequency;
+            f = 2 * top - parameters.idleFrequency;
         }
     } else {
-        f = truncateToInt(speed / ((gear - 1 + 0.6666667f) * band) * static_cast<float>(topFrequency));
+        f = truncateToInt(speed / ((gear - 1 + 0.6666667f) * band) * static_cast<float>(parameters.topFrequency));
         if (f > 2 * top) {
             f = 2 * top;
         }
-        if (f < idleFrequency / 2) {
-            f = idleFrequency / 2;
+        if (f < parameters.idleFrequency / 2) {
+            f = parameters.idleFrequency / 2;
         }
     }
     return truncateToInt(static_cast<double>(f));
@@ -573,7 +595,7 @@ int Car::manualFrequency() const
 int Car::gearPower() const
 {
     constexpr float pi = 3.14159265358979f;
-    const int band = maxSpeed / numberOfGears;
+    const int band = parameters.maxSpeed / parameters.numberOfGears;
     // 150 at the gear's ideal speed, 50 a band away, never below 5.
     const int ideal = truncateToInt((gear - 0.82f) * band);
     const float r = static_cast<float>(speed - ideal) / static_cast<float>(band);
@@ -634,7 +656,7 @@ void Car::evaluate(const RoadInfo& road)
         setPan(asphaltLoop.get(), pan);
         setPan(gravelLoop.get(), pan);
         setPan(waterLoop.get(), pan);
-        const bool fastEnough = speed > maxSpeed / 10;
+        const bool fastEnough = speed > parameters.maxSpeed / 10;
         if (rel < 0.05f && fastEnough) {
             play(curbLeftEffect.get());
         } else {
@@ -646,7 +668,7 @@ void Car::evaluate(const RoadInfo& road)
             ::stop(curbRightEffect.get());
         }
         if (rel < 0.0f || rel > 1.0f) {
-            if (speed < maxSpeed / 2) {
+            if (speed < parameters.maxSpeed / 2) {
                 miniCrash(static_cast<int>((static_cast<int64_t>(road.left) + road.right) / 2));
             } else {
                 crash();
@@ -669,8 +691,8 @@ void Car::runEvents()
     while (events.takeDue(context->clock(), event)) {
         switch (event.type) {
         case EngineStart:
-            setFrequency(engineSound.get(), idleFrequency);
-            setFrequency(throttleSound.get(), idleFrequency);
+            setFrequency(engineSound.get(), parameters.idleFrequency);
+            setFrequency(throttleSound.get(), parameters.idleFrequency);
             if (engineSound) {
                 engineSound->Play(0, true);
             }

@@ -3,10 +3,11 @@
 #include <memory>
 
 #include "base/Schedule.h"
-#include "race/RaceContext.h"
 #include "race/CarListener.h"
 #include "race/CarState.h"
+#include "race/RaceContext.h"
 #include "race/RoadInfo.h"
+#include "race/VehicleParameters.h"
 
 class ForceFeedbackEffect;
 class Sound;
@@ -97,15 +98,7 @@ public:
     int shiftDirection = 0;
     int vehicleIndex = 0;
     CarListener* listener = nullptr;
-    int acceleration = 10;
-    int deceleration = 40;
-    int maxSpeed = 15000;
-    int idleFrequency = 11000;
-    int topFrequency = 50000;
-    int shiftFrequency = 40000;
-    int numberOfGears = 5;
-    int steering = 100;
-    int steeringFactor = 40;
+    VehicleParameters parameters;
     std::unique_ptr<ForceFeedbackEffect> carStartEffect;
     std::unique_ptr<ForceFeedbackEffect> crashEffect;
     std::unique_ptr<ForceFeedbackEffect> springEffect;
@@ -134,7 +127,16 @@ private:
     void updateEngineFrequency();
     void updateSurfaceFrequencies();
     Sound* surfaceLoop(int which) const;
+    // One frame of driving, in its steps.
     void drive(float dt, const CarControls& controls);
+    void shiftGears(const CarControls& controls);
+    void updateThrottleSound(int throttle, float dt);
+    void accelerate(int control, int power, float dt);
+    // Plays the brakes for a hard brake; true when they bite.
+    bool brake(int control);
+    void move(int steer, float dt);
+    // Every tenth frame: the pitches and effect strengths that follow speed.
+    void updateSpeedSoundsAndEffects();
 
     bool wipersFromFile = true;
 };

@@ -35,7 +35,7 @@ ComputerPlayer::ComputerPlayer(RaceContext& context, const char* vehicleName, Tr
     raceTracer.trace("(+) ComputerPlayer");
     vehicleIndex = vehicleRow(vehicleName);
     const BuiltInVehicle& vehicle = builtInVehicles[vehicleIndex];
-    takeDrivingParameters(*this, vehicle);
+    parameters = vehicle.parameters;
     if (soundManager) {
         auto create3D = [this](std::unique_ptr<Sound>& sound, int resource) {
             sound.reset(soundManager->Create(resource, true, 1));
@@ -187,7 +187,7 @@ ComputerPlayer::Decision ComputerPlayer::drive(int pd)
         // Ahead of the player: hold back to 58..98% of the top speed.
         const int base = difficulty == 0 ? 35 : difficulty == 1 ? 45 : 55;
         const int throttleBase = difficulty == 0 ? 55 : difficulty == 1 ? 65 : 75;
-        const int limit = static_cast<int>((static_cast<int64_t>(skill / 20 + base) * maxSpeed) / 60);
+        const int limit = static_cast<int>((static_cast<int64_t>(skill / 20 + base) * parameters.maxSpeed) / 60);
         decision.throttle = speed > limit ? 0 : skill / 10 + throttleBase;
     }
     if (track == nullptr) {
@@ -214,12 +214,12 @@ ComputerPlayer::Decision ComputerPlayer::drive(int pd)
     }
     if (ahead.type == HairpinRight && l < 0.8f) {
         decision.steering = 100;
-        if (speed > maxSpeed / 3) {
+        if (speed > parameters.maxSpeed / 3) {
             decision.brake = -100;
         }
     } else if (ahead.type == HairpinLeft && l > 0.2f) {
         decision.steering = -100;
-        if (speed > maxSpeed / 3) {
+        if (speed > parameters.maxSpeed / 3) {
             decision.brake = -100;
         }
     }
@@ -245,8 +245,8 @@ void ComputerPlayer::run(float dt, int px, int pd)
     if (state == Running && context->raceStarted()) {
         const Decision decision = drive(pd);
         int s = decision.steering;
-        int a = acceleration;
-        int b = deceleration;
+        int a = parameters.acceleration;
+        int b = parameters.deceleration;
         if (surface == Gravel) {
             a = scaleBy(a, 2, 3);
             b = scaleBy(b, 2, 3);
@@ -255,9 +255,9 @@ void ComputerPlayer::run(float dt, int px, int pd)
             b = scaleBy(b, 3, 5);
         }
         const int control = controlValue(decision.throttle, decision.brake);
-        speed = addClamped(speed, speedChange(control, 100, a, b, speed, maxSpeed, dt));
-        if (speed > maxSpeed) {
-            speed = maxSpeed;
+        speed = addClamped(speed, speedChange(control, 100, a, b, speed, parameters.maxSpeed, dt));
+        if (speed > parameters.maxSpeed) {
+            speed = parameters.maxSpeed;
         }
         if (speed < 0) {
             speed = 0;
@@ -266,12 +266,12 @@ void ComputerPlayer::run(float dt, int px, int pd)
             s = s * 2 / 3;
         }
         distance = addClamped(distance, truncateToInt(static_cast<double>(speed) * dt));
-        x = addClamped(x, steeringChange(speed, steeringFactor, maxSpeed, steering, s, dt));
+        x = addClamped(
+            x, steeringChange(speed, parameters.steeringFactor, parameters.maxSpeed, parameters.steering, s, dt));
         if (frameCount % 10 == 0) {
             frameCount = 0;
             if (engineSound) {
-                engineSound->setFrequency(automaticEngineFrequency(
-                    speed, maxSpeed, numberOfGears, idleFrequency, topFrequency, shiftFrequency));
+                engineSound->setFrequency(automaticEngineFrequency(speed, parameters));
             }
         }
         if (!finished && track) {
@@ -304,7 +304,7 @@ void ComputerPlayer::evaluate(const RoadInfo& road)
             engineSound->setPan(panForPosition(rel));
         }
         if (rel < 0.0f || rel > 1.0f) {
-            if (speed < maxSpeed / 2) {
+            if (speed < parameters.maxSpeed / 2) {
                 miniCrash(static_cast<int>((static_cast<int64_t>(road.left) + road.right) / 2));
             } else {
                 crash();
@@ -324,7 +324,7 @@ void ComputerPlayer::runEvents()
         switch (event.type) {
         case EngineStart:
             if (engineSound) {
-                engineSound->setFrequency(idleFrequency);
+                engineSound->setFrequency(parameters.idleFrequency);
                 engineSound->Play(0, true);
             }
             state = Running;

@@ -3,9 +3,10 @@
 #include <memory>
 
 #include "base/Schedule.h"
-#include "race/RaceContext.h"
 #include "race/CarState.h"
+#include "race/RaceContext.h"
 #include "race/RoadInfo.h"
+#include "race/VehicleParameters.h"
 
 class Sound;
 class SoundManager;
@@ -84,15 +85,7 @@ public:
     int distance = 0;
     int vehicleIndex = 0;
     int lapLength = 0;
-    int acceleration = 0;
-    int deceleration = 0;
-    int maxSpeed = 0;
-    int idleFrequency = 0;
-    int topFrequency = 0;
-    int shiftFrequency = 0;
-    int numberOfGears = 0;
-    int steering = 0;
-    int steeringFactor = 0;
+    VehicleParameters parameters;
     int number = 0;
     int skill = 0;
     bool finished = false;

@@ -6,12 +6,12 @@
 #include <cstring>
 
 const BuiltInVehicle builtInVehicles[builtInVehicleCount] = {
-    {"car1", 144, 141, 167, 176, true, 13, 40, 17000, 22050, 55000, 26000, 5, 160, 60},
-    {"car2", 145, 142, 167, 174, true, 15, 35, 18000, 22050, 60000, 35000, 5, 150, 55},
-    {"car3", 162, 141, 168, 0, true, 9, 35, 15100, 6000, 25000, 19000, 4, 150, 72},
-    {"car4", 163, 142, 169, 0, true, 9, 90, 26000, 14050, 80000, 65000, 6, 220, 95},
-    {"cycle1", 137, 139, 166, 0, false, 18, 45, 20000, 22050, 60000, 35000, 5, 140, 50},
-    {"cycle2", 138, 140, 166, 0, false, 20, 40, 22000, 22050, 60000, 35000, 5, 130, 50},
+    {"car1", 144, 141, 167, 176, true, {13, 40, 17000, 22050, 55000, 26000, 5, 160, 60}},
+    {"car2", 145, 142, 167, 174, true, {15, 35, 18000, 22050, 60000, 35000, 5, 150, 55}},
+    {"car3", 162, 141, 168, 0, true, {9, 35, 15100, 6000, 25000, 19000, 4, 150, 72}},
+    {"car4", 163, 142, 169, 0, true, {9, 90, 26000, 14050, 80000, 65000, 6, 220, 95}},
+    {"cycle1", 137, 139, 166, 0, false, {18, 45, 20000, 22050, 60000, 35000, 5, 140, 50}},
+    {"cycle2", 138, 140, 166, 0, false, {20, 40, 22000, 22050, 60000, 35000, 5, 130, 50}},
 };
 
 int builtInVehicleIndex(const char* name)
@@ -72,10 +72,12 @@ int steeringChange(int speed, int steeringFactor, int maxSpeed, int steering, in
     return truncateToInt(static_cast<double>(reach) / maxSpeed * steering * input * dt);
 }
 
-int automaticEngineFrequency(int speed, int maxSpeed, int numberOfGears, int idleFrequency, int topFrequency,
-    int shiftFrequency)
+int automaticEngineFrequency(int speed, const VehicleParameters& vehicle)
 {
-    const int band = static_cast<int>(maxSpeed / (static_cast<int64_t>(numberOfGears) + 1));
+    const int idleFrequency = vehicle.idleFrequency;
+    const int topFrequency = vehicle.topFrequency;
+    const int shiftFrequency = vehicle.shiftFrequency;
+    const int band = static_cast<int>(vehicle.maxSpeed / (static_cast<int64_t>(vehicle.numberOfGears) + 1));
     if (band <= 0) {
         return idleFrequency;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "race/VehicleParameters.h"
+
 // The arithmetic the player's car and the computer players share: the
 // built-in vehicles, the speed model and the automatic engine pitch.
 
@@ -12,32 +14,8 @@ struct BuiltInVehicle {
     int hornSound;
     int throttleSound;
     bool wipers;
-    int acceleration;
-    int deceleration;
-    int maxSpeed;      // distance units per second
-    int idleFrequency; // Hz
-    int topFrequency;
-    int shiftFrequency;
-    int numberOfGears;
-    int steering;
-    int steeringFactor;
+    VehicleParameters parameters;
 };
-
-// Copies a row's driving parameters into a driver (the player's car or a
-// computer player), which keeps them under the same names.
-template <typename Driver>
-void takeDrivingParameters(Driver& driver, const BuiltInVehicle& vehicle)
-{
-    driver.acceleration = vehicle.acceleration;
-    driver.deceleration = vehicle.deceleration;
-    driver.maxSpeed = vehicle.maxSpeed;
-    driver.idleFrequency = vehicle.idleFrequency;
-    driver.topFrequency = vehicle.topFrequency;
-    driver.shiftFrequency = vehicle.shiftFrequency;
-    driver.numberOfGears = vehicle.numberOfGears;
-    driver.steering = vehicle.steering;
-    driver.steeringFactor = vehicle.steeringFactor;
-}
 
 constexpr int builtInVehicleCount = 6;
 extern const BuiltInVehicle builtInVehicles[builtInVehicleCount];
@@ -65,8 +43,7 @@ int steeringChange(int speed, int steeringFactor, int maxSpeed, int steering, in
 // Engine pitch with automatic transmission: no gears are modelled; the
 // speed range is cut into numberOfGears + 1 bands and the pitch imitates a
 // shift at the start of every band from the third on.
-int automaticEngineFrequency(int speed, int maxSpeed, int numberOfGears, int idleFrequency, int topFrequency,
-    int shiftFrequency);
+int automaticEngineFrequency(int speed, const VehicleParameters& vehicle);
 
 // Sideways place on the road: 0 at the left edge, 1 at the right edge.
 float relativePosition(int x, int left, int right);

@@ -135,8 +135,8 @@ TEST_F(UserContentTest, TheShippedSamplesAreListedAndDrive)
     EXPECT_EQ(track.segmentCount, 18u);
     EXPECT_EQ(track.lapLength, 436000);
     Car car(*game, "Vehicles/roadster.vhc", &track);
-    EXPECT_EQ(car.maxSpeed, 19000);
-    EXPECT_EQ(car.numberOfGears, 6);
+    EXPECT_EQ(car.parameters.maxSpeed, 19000);
+    EXPECT_EQ(car.parameters.numberOfGears, 6);
     EXPECT_TRUE(car.engineSound && car.hornSound && car.throttleSound);
     EXPECT_TRUE(traced("Car::Car : loading engine sound 'Vehicles/roadster_engine.wav'"));
     EXPECT_EQ(readFile("trace.txt").find("(!)"), std::string::npos) << readFile("trace.txt");

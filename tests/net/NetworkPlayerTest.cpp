@@ -37,10 +37,10 @@ TEST(NetworkPlayerTest, VehicleRowsAndPitches)
     for (const auto& c : cases) {
         NetworkPlayer player;
         player.initialize(nullptr, 2, c.carType, 50000);
-        EXPECT_EQ(player.maxSpeed, c.maxSpeed) << c.carType;
+        EXPECT_EQ(player.parameters.maxSpeed, c.maxSpeed) << c.carType;
         EXPECT_EQ(player.engineFrequency(), c.idleFrequency) << c.carType; // standing
         EXPECT_EQ(player.brakeFrequency(), 11025) << c.carType;
-        player.speed = player.maxSpeed;
+        player.speed = player.parameters.maxSpeed;
         EXPECT_EQ(player.brakeFrequency(), 33075) << c.carType;
         player.speed = 2147483647; // another player's packet may say anything
         EXPECT_GT(player.brakeFrequency(), 33075);

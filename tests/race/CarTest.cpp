@@ -197,9 +197,9 @@ TEST_F(CarTest, VehicleFileWithBuiltInSounds)
     EXPECT_EQ(car.throttleSound, nullptr);
     EXPECT_EQ(car.engineResource, 138);
     EXPECT_EQ(car.startResource, 141); // "car1", the default
-    EXPECT_EQ(car.maxSpeed, 21000);
-    EXPECT_EQ(car.acceleration, 10);
-    EXPECT_EQ(car.numberOfGears, 5);
+    EXPECT_EQ(car.parameters.maxSpeed, 21000);
+    EXPECT_EQ(car.parameters.acceleration, 10);
+    EXPECT_EQ(car.parameters.numberOfGears, 5);
 }
 
 TEST_F(CarTest, UnusableVehicleFileValues)
@@ -208,10 +208,10 @@ TEST_F(CarTest, UnusableVehicleFileValues)
     // the engine pitch; such a file drives with the default 15000 and 5.
     writeFile("test.vhc", "topspeed=0\nnumberofgears=0\n");
     Car car(game, "test.vhc", nullptr);
-    EXPECT_EQ(car.maxSpeed, 15000);
-    EXPECT_EQ(car.numberOfGears, 5);
+    EXPECT_EQ(car.parameters.maxSpeed, 15000);
+    EXPECT_EQ(car.parameters.numberOfGears, 5);
     Car missing(game, "Vehicles/none.vhc", nullptr);
-    EXPECT_EQ(missing.maxSpeed, 15000);
+    EXPECT_EQ(missing.parameters.maxSpeed, 15000);
     EXPECT_EQ(missing.engineResource, 144);
 }
 
@@ -223,7 +223,7 @@ TEST_F(CarTest, ExtremeVehicleFileValuesDriveWithoutOverflow)
     Track track("belgium", game);
     ASSERT_EQ(track.initialize(), 0);
     Car car(game, "test.vhc", &track);
-    ASSERT_EQ(car.maxSpeed, 2000000000);
+    ASSERT_EQ(car.parameters.maxSpeed, 2000000000);
     car.manualTransmission = true;
     running(car, 1000000000);
     EXPECT_EQ(car.manualFrequency(), 10000 + 30000);

@@ -87,7 +87,7 @@ TEST_F(SimulationTest, OpponentsFinishThreeLapsOfEveryTrack)
             const BuiltInVehicle& row = builtInVehicles[builtInVehicleIndex(vehicle)];
             // Three laps at a third of the top speed, plus the start delay,
             // bound the race: a working driver is about twice as fast.
-            const float limit = 3.0f * track.lapLength / (row.maxSpeed / 3.0f) + 5.0f;
+            const float limit = 3.0f * track.lapLength / (row.parameters.maxSpeed / 3.0f) + 5.0f;
             for (bool chasing : {true, false}) {
                 for (int skill : {0, 50, 99}) {
                     SCOPED_TRACE(std::string(name) + " " + vehicle + (chasing ? " chasing" : " leading") +
