@@ -62,10 +62,10 @@ WaveFile::~WaveFile()
     dxTracer.trace("(-) WaveFile");
 }
 
-int WaveFile::open(const char* name, const WaveFormat* writeFormat, int openMode)
+bool WaveFile::beginOpen(const char* name, int openMode)
 {
     if (name == nullptr) {
-        return -1;
+        return false;
     }
     if (isOpen()) {
         close();
@@ -73,6 +73,14 @@ int WaveFile::open(const char* name, const WaveFormat* writeFormat, int openMode
     format.reset();
     dataSize = 0;
     mode = openMode;
+    return true;
+}
+
+int WaveFile::open(const char* name, const WaveFormat* writeFormat, int openMode)
+{
+    if (!beginOpen(name, openMode)) {
+        return -1;
+    }
 
     if (mode != readMode) {
         if (writeFormat == nullptr || (file = std::fopen(name, "w+b")) == nullptr) {
@@ -107,15 +115,9 @@ int WaveFile::open(const char* name, const WaveFormat* writeFormat, int openMode
 
 int WaveFile::openImage(const char* name, const unsigned char* bytes, std::size_t size)
 {
-    if (name == nullptr) {
+    if (!beginOpen(name, readMode)) {
         return -1;
     }
-    if (isOpen()) {
-        close();
-    }
-    format.reset();
-    dataSize = 0;
-    mode = readMode;
     if (bytes == nullptr || size == 0) {
         dxTracer.trace("(!) WaveFile::open : failed to retrieve size of %s.", name);
         return -1;

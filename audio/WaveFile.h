@@ -66,6 +66,9 @@ private:
         uint64_t dataOffset = 0;
     };
 
+    // What every open does first: closes a file still open and forgets its
+    // format; false for a null name.
+    bool beginOpen(const char* name, int openMode);
     int openForReading(const char* name);
     bool isOpen() const { return file != nullptr || image != nullptr; }
     // Reads up to count bytes at offset; returns how many arrived. A failure

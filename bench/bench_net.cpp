@@ -22,23 +22,11 @@
 #include "net/Client.h"
 #include "net/RaceProtocol.h"
 #include "net/RaceServer.h"
+#include "tests/net/NetTestSupport.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int freePort()
-{
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 bool waitFor(const std::function<bool()>& condition)
 {
@@ -118,7 +106,7 @@ public:
 struct Race {
     Race()
     {
-        server.port = freePort();
+        server.port = freeUdpPort();
         server.initialize();
         for (int i = 0; i < 8; ++i) {
             players.push_back(std::make_unique<Player>(server.port));

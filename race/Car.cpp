@@ -669,13 +669,13 @@ void Car::evaluate(const RoadInfo& road)
         }
         if (rel < 0.0f || rel > 1.0f) {
             if (speed < parameters.maxSpeed / 2) {
-                miniCrash(static_cast<int>((static_cast<int64_t>(road.left) + road.right) / 2));
+                miniCrash(road.centre());
             } else {
                 crash();
             }
         }
     } else if (state == Crashed) {
-        x = static_cast<int>((static_cast<int64_t>(road.left) + road.right) / 2);
+        x = road.centre();
     }
     if (road.surface != surface) {
         ::stop(surfaceLoop(surface));

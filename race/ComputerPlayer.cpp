@@ -305,13 +305,13 @@ void ComputerPlayer::evaluate(const RoadInfo& road)
         }
         if (rel < 0.0f || rel > 1.0f) {
             if (speed < parameters.maxSpeed / 2) {
-                miniCrash(static_cast<int>((static_cast<int64_t>(road.left) + road.right) / 2));
+                miniCrash(road.centre());
             } else {
                 crash();
             }
         }
     } else if (state == Crashed) {
-        x = static_cast<int>((static_cast<int64_t>(road.left) + road.right) / 2);
+        x = road.centre();
     }
     surface = road.surface;
     ++frameCount;

@@ -40,4 +40,8 @@ struct RoadInfo {
     int32_t surface = Asphalt;
     int32_t type = Straight;
     int32_t length = 0;
+
+    // The middle of the road, where a crashed car is put back; computed in
+    // 64 bits so that far-off edges cannot overflow.
+    int centre() const { return static_cast<int>((static_cast<int64_t>(left) + right) / 2); }
 };
