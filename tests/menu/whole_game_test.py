@@ -163,7 +163,7 @@ def time_trial():
         files = {"settings.bin": settings_with(laps=1), "highscore.cfg": OLD_RECORDS,
                  "Tracks/%s.trk" % USER_TRACK: track, "Tracks/%s.wav" % USER_TRACK: name.read()}
     # The stored key holds each "=" of the track's path as the byte 0x1D and "3D".
-    stored_key = re.escape("Tracks/" + USER_TRACK.replace("=", "\x1d" "3D"))
+    stored_key = re.escape("Tracks/" + USER_TRACK.replace("=", "\x1d" "3D") + ".trk")
     with h.GameFolder(data, config={"EnableTracing": 1}, files=files, keep=KEEP) as folder:
         folder.remove_file("Tracks/lakeside.trk")  # the user track is the only one
         folder.remove_file("Tracks/lakeside.wav")
