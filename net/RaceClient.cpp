@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "base/Tracer.h"
 

@@ -1,5 +1,6 @@
 #include "net/RaceServer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -248,8 +249,8 @@ void RaceServer::beginRace()
         }
     }
     raceTracer.trace("RaceServer : the race starts with %d players", racers);
-    for (int32_t& result : results) {
-        result = 0;
+    for (int32_t& finisher : finishers) {
+        finisher = 0;
     }
     resultCount = 0;
     raceRunning = true;
@@ -281,7 +282,7 @@ void RaceServer::endRace()
     StopRacePacket stop;
     stop.resultCount = resultCount;
     for (int i = 0; i < maxPlayers; ++i) {
-        stop.results[i] = results[i];
+        stop.results[i] = finishers[i];
     }
     sendToAll(writeStopRace(stop), true);
 }
@@ -350,8 +351,7 @@ void RaceServer::onRemoveConnection(uint32_t connectionId)
     }
     const PlayerRecord& record = found->second.record;
     raceTracer.trace("RaceServer : sending a 'player %d disconnected' notification", static_cast<int>(connectionId));
-    sendToAllExcept(connectionId, writePlayerId(PlayerDisconnected, {record.connectionId, record.playerNumber}),
-                    true);
+    sendToAllExcept(connectionId, writePlayerId(PlayerDisconnected, {record.connectionId, record.playerNumber}), true);
     connections.erase(found);
     endRaceIfNobodyRaces();
 }
@@ -488,12 +488,11 @@ void RaceServer::takeFinish(uint32_t connectionId, Player& player)
 {
     raceTracer.trace("RaceServer::onPacket : received 'PlayerFinished' from player %d", player.record.playerNumber);
     if (!raceRunning || player.phase != Phase::Racing) {
-        raceTracer.trace("RaceServer::onPacket : player %d is not racing, finish ignored",
-                         player.record.playerNumber);
+        raceTracer.trace("RaceServer::onPacket : player %d is not racing, finish ignored", player.record.playerNumber);
         return;
     }
     if (resultCount < maxPlayers) {
-        results[resultCount++] = player.record.playerNumber;
+        finishers[resultCount++] = player.record.playerNumber;
     }
     player.phase = Phase::Finished;
     player.record.state = PlayerIdle;
@@ -590,6 +589,23 @@ unsigned RaceServer::racesFinished()
 {
     CriticalSectionGuard guard(criticalSection);
     return raceCount;
+}
+
+std::vector<std::pair<int, RaceServer::Phase>> RaceServer::roster()
+{
+    CriticalSectionGuard guard(criticalSection);
+    std::vector<std::pair<int, Phase>> players;
+    for (const auto& [id, player] : connections) {
+        players.emplace_back(player.record.playerNumber, player.phase);
+    }
+    std::sort(players.begin(), players.end());
+    return players;
+}
+
+std::vector<int> RaceServer::results()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return std::vector<int>(finishers, finishers + resultCount);
 }
 
 bool RaceServer::trackChosen()

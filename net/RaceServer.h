@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/CriticalSection.h"
 #include "net/RaceProtocol.h"
@@ -82,6 +84,10 @@ public:
     bool phase(uint32_t connectionId, Phase& out);
     unsigned finishedCount();
     unsigned racesFinished(); // races that ended with results
+    // Every player's number and where it stands, by number.
+    std::vector<std::pair<int, Phase>> roster();
+    // The finishers of the race that runs or last ran, in order.
+    std::vector<int> results();
     bool trackChosen();
     std::string trackName();
 
@@ -92,7 +98,7 @@ private:
     struct Player {
         PlayerRecord record;
         Phase phase = Phase::Menus;
-        float gridSince = 0.0f;  // session time when it came onto the grid
+        float gridSince = 0.0f; // session time when it came onto the grid
         bool forwarded = false; // its state went out since the last tick
     };
 
@@ -121,7 +127,7 @@ private:
     float trackTime = 0.0f;
     bool raceRunning = false;
     unsigned raceCount = 0;
-    int32_t results[maxPlayers] = {};
+    int32_t finishers[maxPlayers] = {};
     unsigned resultCount = 0;
     bool finalizing = false;
     bool trackIsChosen = false;

@@ -52,7 +52,6 @@ protected:
         }
         return condition();
     }
-
 };
 
 TEST_F(MultiplayerTest, HostRacesAlone)

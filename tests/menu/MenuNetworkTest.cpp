@@ -24,7 +24,6 @@ protected:
         game->raceServer->port = port;
         game->raceClient->port = port;
     }
-
 };
 
 TEST_F(MenuNetworkTest, HostingAndStoppingTheServer)
