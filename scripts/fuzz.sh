@@ -80,7 +80,10 @@ rss_of() {
 
 # A log that holds a sanitizer report fails the run even if the process did
 # not say so.
-reported() { grep -qE '^(SUMMARY: [A-Za-z]+Sanitizer|==[0-9]+==ERROR: )|runtime error:' "$1"; }
+report_pattern='^(SUMMARY: [A-Za-z]+Sanitizer|==[0-9]+== ?ERROR: )|runtime error:'
+reported() { grep -qE "$report_pattern" "$1"; }
+# What failed: the first report lines, then the end of the log.
+show_failure() { grep -m 6 -E "$report_pattern" "$1" || true; echo ...; tail -30 "$1"; }
 
 if [ "$mode" = merge ]; then
   failed=0
@@ -100,7 +103,7 @@ if [ "$mode" = merge ]; then
     echo "fuzz: merging $corpus with fuzz_$name"
     if ! (cd "$scratch" && "$root/build-fuzz/fuzz/fuzz_$name" -merge=1 -timeout=10 -rss_limit_mb="$(rss_of "$name")" \
             "$merged" "$committed" "$kept/$corpus" >"$scratch/$corpus.log" 2>&1) || reported "$scratch/$corpus.log"; then
-      echo "fuzz: merging $corpus FAILED"; tail -40 "$scratch/$corpus.log"; failed=1
+      echo "fuzz: merging $corpus FAILED"; show_failure "$scratch/$corpus.log"; failed=1
       continue
     fi
     rm -rf "$committed"
@@ -131,7 +134,7 @@ for name in "${targets[@]}"; do
   echo "fuzz: $name for ${seconds}s${runs:+ or $runs runs}"
   if ! (cd "$scratch" && "$root/build-fuzz/fuzz/fuzz_$name" "${args[@]}" "${dirs[@]}" >"$log" 2>&1) ||
      reported "$log"; then
-    echo "fuzz: $name FAILED (inputs in $findings)"; tail -40 "$log"; failed=1
+    echo "fuzz: $name FAILED (inputs in $findings)"; show_failure "$log"; failed=1
   else
     grep -E 'stat::(number_of_executed_units|average_exec_per_sec)' "$log" || true
   fi
