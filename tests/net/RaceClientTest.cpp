@@ -238,7 +238,7 @@ TEST_F(RaceClientTest, OnlyTheGamesOwnTracksAreTaken)
 TEST_F(RaceClientTest, SendsItsOwnPacketsUnderItsNumber)
 {
     send(writePlayerId(PlayerNumber, {int32_t(id), 6}));
-    ASSERT_TRUE(waitUntil([&] { return client.hasPlayerNumber(); }));
+    ASSERT_TRUE(waitUntil([&] { return client.playerNumber() == 6; }));
     client.setState(PlayerOnGrid);
     client.sendCarUpdate(4, -3000, 2000, 0, true, false, true, true);
     client.playerStarted();

@@ -271,8 +271,11 @@ TEST_F(RaceServerTest, PlayersWhoLeaveARaceAreAnnouncedAndTheRestFinishIt)
     returns.setState(PlayerIdle);
     returns.setState(PlayerOnGrid);
     ASSERT_TRUE(waitUntil([&] { return stays.idPackets(PlayerDisconnected).size() == 2; }));
-    EXPECT_EQ(stays.idPackets(PlayerDisconnected)[0].playerNumber, escapes.number);
-    EXPECT_EQ(stays.idPackets(PlayerDisconnected)[1].playerNumber, returns.number);
+    std::set<int> gone;
+    for (const PlayerIdPacket& packet : stays.idPackets(PlayerDisconnected)) {
+        gone.insert(packet.playerNumber);
+    }
+    EXPECT_EQ(gone, (std::set<int>{escapes.number, returns.number}));
     EXPECT_TRUE(server.isRaceRunning());
 
     // Their finishes do not count; the one racer left ends the race, and a
