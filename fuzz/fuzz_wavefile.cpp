@@ -1,5 +1,6 @@
-// Arbitrary bytes as a WAVE file: read from memory (as a built-in sound is),
-// from a file, and turned into a sound on an offline device.
+// Arbitrary bytes as a WAVE file: read from a file, and turned into a sound
+// on an offline device. The parsing from memory, without the file and the
+// device, runs many times faster in fuzz_wavefile_parse.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,13 +30,6 @@ void readInPieces(WaveFile& wave)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static OfflineSound setup("wavefile.wav");
-
-    {
-        WaveFile wave;
-        if (wave.openImage("#1", data, size) == 0) {
-            readInPieces(wave);
-        }
-    }
 
     const char* path = setup.scratch.write(data, size);
     {

@@ -13,6 +13,7 @@
 
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
+#include "base/GameFolders.h"
 #include "base/Tracer.h"
 #include "race/RaceContext.h"
 
@@ -259,7 +260,7 @@ Track::Track(const char* trackName, RaceContext& context) : context(&context)
         usable = checkSegments(trackName);
     } else {
         fromFile = true;
-        usable = readFile(trackName) && checkSegments(trackName);
+        usable = readFile(gameFolders.contentFile(trackName).c_str()) && checkSegments(trackName);
     }
     if (SoundManager* sounds = context.sounds()) {
         ambienceA.reset(sounds->Create(146, false, 1));

@@ -81,6 +81,7 @@ TEST_F(ContentToolTest, TrackFromADescription)
 
 TEST_F(ContentToolTest, TrackToolRefusals)
 {
+    fs::create_directory("Sounds");
     writeFile("broken.txt", "straight 40\nleft forty\n");
     writeFile("myadventure.txt", "straight 40\n");
     struct Case {
@@ -134,6 +135,8 @@ TEST_F(ContentToolTest, VehicleWithItsOwnSounds)
     writeEngine("work/horn.wav", 2);
     writeFile("work/hummer.txt", "name: Hummer\ntop speed 20000 units/s\ngears 4\nengine sound hum.wav\n"
                                  "horn sound horn.wav\nstart sound cycle1\nthrottle sound none\n");
+    // A game folder: the vehicle goes to its Vehicles folder.
+    fs::create_directory("Sounds");
     ASSERT_EQ(run(runVehicleTool, {"drivane-vehicle", "work/hummer.txt"}), 0);
     for (const char* made : {"Vehicles/hummer.vhc", "Vehicles/hummer_engine.wav", "Vehicles/hummer_horn.wav"}) {
         EXPECT_TRUE(fs::is_regular_file(made)) << made;
@@ -157,6 +160,7 @@ TEST_F(ContentToolTest, VehicleWithItsOwnSounds)
 
 TEST_F(ContentToolTest, VehicleToolRefusals)
 {
+    fs::create_directory("Sounds");
     writeFile("cut.wav", "RIFF\x24\x10\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x22\x56\0\0\x44\xac\0\0\x02\0\x10\0"
                          "data\0\x10\0\0abcd");
     writeFile("cut.txt", "engine sound cut.wav\n");

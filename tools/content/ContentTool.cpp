@@ -6,27 +6,35 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/GameFolders.h"
 #include "tools/content/SpokenName.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void usage(const char* program, const char* defaultOut)
+void usage(const char* program, const std::string& defaultOut)
 {
     std::fprintf(stderr,
                  "usage: %s DESCRIPTION [--out DIR] [--language en|de]\n"
                  "       %s --describe NAME\n"
                  "Makes DIR/<base> and its spoken name DIR/<base>.wav from a readable description\n"
                  "(DIR defaults to %s), or prints a file or built-in one in the readable form.\n",
-                 program, program, defaultOut);
+                 program, program, defaultOut.c_str());
 }
 
 } // namespace
 
-bool parseContentArguments(int argc, char** argv, const char* program, const char* defaultOut,
-                           ContentArguments& arguments)
+std::string defaultOutput(const char* kind)
 {
+    // The game's own folder of that kind: "Tracks" in a game folder (one
+    // that holds Sounds/), else the player's folder of an installed game.
+    return chooseGameFolders(FolderSources::fromProcess("", "")).userFile(kind);
+}
+
+bool parseContentArguments(int argc, char** argv, const char* program, const char* kind, ContentArguments& arguments)
+{
+    const std::string defaultOut = defaultOutput(kind);
     arguments.out = defaultOut;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];

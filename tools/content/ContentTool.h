@@ -21,8 +21,9 @@ constexpr int exitProblem = 1; // the description, a file it names, or the outpu
 constexpr int exitUsage = 2;
 
 // False (with the usage printed) when the command line is not understood.
-bool parseContentArguments(int argc, char** argv, const char* program, const char* defaultOut,
-                           ContentArguments& arguments);
+// The output goes to the game's folder of the kind ("Tracks", "Vehicles")
+// unless --out names another.
+bool parseContentArguments(int argc, char** argv, const char* program, const char* kind, ContentArguments& arguments);
 
 bool readText(const std::string& path, std::string& text);
 
