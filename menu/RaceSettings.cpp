@@ -3,13 +3,18 @@
 #include <string>
 
 #include "base/ConfigFile.h"
+#include "base/GameFolders.h"
 #include "base/RandomNumber.h"
 #include "base/SafeFile.h"
 #include "base/Tracer.h"
 
 namespace {
 
-const char* const settingsPath = "settings.bin";
+// The player's file, in the user folder.
+std::string settingsPath()
+{
+    return gameFolders.userFile("settings.bin");
+}
 
 const int defaultJoystickBinding[8] = {1, 2, 4, 3, 18, 17, 19, 20};
 // DIK_LEFT, DIK_RIGHT, DIK_UP, DIK_DOWN, DIK_A, DIK_Z, DIK_SPACE, DIK_TAB
@@ -94,7 +99,7 @@ void RaceSettings::read() {
     raceTracer.trace("RaceSettings : reading settings...");
     int values[valueCount];
     {
-        ConfigFile file(settingsPath, ConfigFile::ReadMode);
+        ConfigFile file(settingsPath().c_str(), ConfigFile::ReadMode);
         if (!file.isOpen()) {
             raceTracer.trace("RaceSettings : failed to open 'settings.bin', creating new...");
             write();
@@ -116,7 +121,7 @@ void RaceSettings::write() {
         contents += std::to_string(value) + "\n";
     // Replaced whole: a write cut short (full disk, power loss) never leaves
     // a truncated settings file behind; the player keeps the previous one.
-    if (!writeFileSafely(settingsPath, contents)) {
+    if (!writeFileSafely(settingsPath(), contents)) {
         raceTracer.trace("(!) RaceSettings::write : failed to write 'settings.bin'");
     }
 }

@@ -38,6 +38,9 @@ public:
     int engineFrequency() const;
     int brakeFrequency() const;
 
+    // The engine's pitch is recomputed on every tenth update of this player.
+    static constexpr int pitchUpdateInterval = 10;
+
     bool isActive() const { return active; }
     bool engineOn() const { return engineFlag; }
 
@@ -51,6 +54,7 @@ public:
 
     // The racer's vehicle, as the car type gives it.
     VehicleParameters parameters;
+    int enginePitch = 0; // hertz, as last recomputed
 
 private:
     void keepPlaying(Sound* sound, bool on);
@@ -65,4 +69,5 @@ private:
     std::unique_ptr<Sound> crashSound;
     bool active = false;
     int lapLength = 0;
+    int pitchCounter = 0;
 };
