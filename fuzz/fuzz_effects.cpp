@@ -9,44 +9,13 @@
 #include <string>
 #include <vector>
 
-
 #include "ScratchFile.h"
 #include "input/EffectFile.h"
 #include "input/ForceFeedbackEffect.h"
 #include "input/HapticDevice.h"
 #include "input/InputScript.h"
 #include "input/Joystick.h"
-
-namespace {
-
-// Accepts every effect, refuses the odd creations, so that both paths run.
-class StandInDevice : public HapticDevice {
-public:
-    unsigned supported() const override { return features; }
-    int createEffect(SDL_HapticEffect& effect) override {
-        if (++creations % 3 == 2) return -1;
-        effects[nextId] = effect;
-        return nextId++;
-    }
-    int updateEffect(int id, SDL_HapticEffect& effect) override {
-        if (!effects.count(id)) std::abort();
-        effects[id] = effect;
-        return 0;
-    }
-    int runEffect(int id, uint32_t) override { return effects.count(id) ? 0 : (std::abort(), -1); }
-    int stopEffect(int id) override { return effects.count(id) ? 0 : (std::abort(), -1); }
-    void destroyEffect(int id) override {
-        if (effects.erase(id) != 1) std::abort();
-    }
-    int setAutocenter(int) override { return 0; }
-
-    unsigned features = ~0u;
-    int creations = 0;
-    int nextId = 0;
-    std::map<int, SDL_HapticEffect> effects;
-};
-
-} // namespace
+#include "tests/StandInHapticDevice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const ScratchFile scratch("effects.ffe");
@@ -65,9 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Once on a device that plays everything, once on one that only rumbles.
     for (unsigned features : {~0u, static_cast<unsigned>(SDL_HAPTIC_LEFTRIGHT)}) {
-        auto device = std::make_unique<StandInDevice>();
+        auto device = std::make_unique<StandInHapticDevice>();
         device->features = features;
-        StandInDevice* standIn = device.get();
+        // Refuses some creations, so that both paths run.
+        device->refuses = [](int creation) { return creation % 3 == 2; };
+        StandInHapticDevice* standIn = device.get();
         Joystick joystick(nullptr, std::move(device));
         {
             ForceFeedbackEffect effect(joystick, path);
@@ -76,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             effect.gain(size % 2 ? 20000 : 3000);
             effect.stop();
         }
-        if (!standIn->effects.empty()) std::abort();
+        if (!standIn->effects.empty() || standIn->unknownIds != 0) std::abort();
     }
 
     InputScript script;

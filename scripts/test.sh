@@ -15,7 +15,8 @@ scripts/setup.sh
 jobs=$(nproc)
 run_suite() { # build folder, extra ctest arguments
   local dir=$1; shift
-  ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$jobs" "$@"
+  # A suite that finds no test has failed, not passed.
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error --timeout 300 -j "$jobs" "$@"
 }
 
 echo "== build and test"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,18 +8,25 @@
 
 #include <unistd.h>
 
-// A fresh folder for one test, made the working directory while the test
-// runs (the game finds every file relative to it) and removed afterwards.
+// A fresh folder for one test, of a name no other test or run shares,
+// removed afterwards. By default it is the working directory while it lives
+// (the game finds every file relative to it); Beside leaves the working
+// directory alone.
 class TempFolder {
 public:
-    TempFolder() {
+    enum Use { Enter, Beside };
+
+    explicit TempFolder(Use use = Enter) {
         std::string pattern = (std::filesystem::temp_directory_path() / "drivane-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(path);
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        path = pattern;
+        if (use == Enter) {
+            previous = std::filesystem::current_path();
+            std::filesystem::current_path(path);
+        }
     }
     ~TempFolder() {
-        std::filesystem::current_path(previous);
+        if (!previous.empty()) std::filesystem::current_path(previous);
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }

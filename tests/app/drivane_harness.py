@@ -38,6 +38,9 @@ As a module (tests/app/startup_test.py is an example):
       .output() (its standard output and error)
     check_order(text, patterns) -> list of problems, empty when every pattern
         (plain text, or re.compile(...)) is found after the one before it.
+    check(name, condition, detail), check_in_order(name, text, patterns),
+    finish(what): the checks of a test program, which report a failure and
+        go on; finish exits with status 1 when any failed.
     start_times(binary, data_dir, runs, cold) -> (wall, CPU) seconds of start-up.
 
 From the command line (exit status 0 when every expectation holds):
@@ -245,6 +248,45 @@ def check_order(text, patterns):
             continue
         position = end
     return problems
+
+
+failures = []
+
+
+def check(name, condition, detail=""):
+    """Notes an expectation of a test program: a failed one is printed and
+    counted, and the program goes on to its other checks."""
+    if not condition:
+        failures.append(name)
+        print("FAIL:", name, detail)
+    return condition
+
+
+def check_in_order(name, text, patterns):
+    """check that every pattern follows the one before it in text."""
+    problems = check_order(text, patterns)
+    return check(name, not problems, "; ".join(problems))
+
+
+def skip(reason):
+    """Ends a test program as skipped (exit status 77). In CI (CI=true) a
+    skip fails the run (status 1) unless the reason begins with "machine
+    lacks:", naming a capability the CI machine itself may lack; the C++ and
+    shell tests keep the same rule."""
+    print("SKIP:", reason)
+    if os.environ.get("CI") == "true" and not reason.startswith("machine lacks:"):
+        print("FAIL: skipped in CI without naming what the machine lacks")
+        sys.exit(1)
+    sys.exit(77)
+
+
+def finish(what):
+    """Ends a test program: exit status 1 when a check failed, else 0."""
+    if failures:
+        print("%s: %d check(s) failed" % (what, len(failures)))
+        sys.exit(1)
+    print("%s: all checks passed" % what)
+    sys.exit(0)
 
 
 def evict_from_cache(paths):

@@ -22,21 +22,9 @@ import drivane_harness as h  # noqa: E402
 binary, close_window, data = sys.argv[1], sys.argv[2], sys.argv[3]
 for tool in ("Xvfb", "xdotool", "import"):
     if shutil.which(tool) is None:
-        print("SKIP:", tool, "is not installed")
-        sys.exit(77)
+        h.skip(tool + " is not installed")
 
-failures = []
-
-# In a sanitizer build, the desktop libraries under SDL (D-Bus) keep memory
-# until exit that the leak checker would blame on the game; leaks are checked
-# by the headless runs, which use none of them.
-os.environ["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-
-
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append(name)
-        print("FAIL:", name, detail)
+check = h.check
 
 
 def xdotool(*arguments):
@@ -160,14 +148,11 @@ try:
                 check(name, False, problem)
         if run.running():
             run.stop()
-        if failures:
+        if h.failures:
             print("tracing.txt:\n" + folder.trace())
 finally:
     xvfb.terminate()
     xvfb.wait()
     shutil.rmtree(work, ignore_errors=True)
 
-if failures:
-    print("%d check(s) failed" % len(failures))
-    sys.exit(1)
-print("all checks passed")
+h.finish("window")

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drivane_harness as h  # noqa: E402
 
 binary, data = sys.argv[1], sys.argv[2]
-failures = []
+check = h.check
 
 STARTUP = [
     "[race] (+) RaceSettings",
@@ -35,12 +35,6 @@ SHUTDOWN = [
     "[DX] (-) InputManager",
     "[race] (-) RaceSettings",
 ]
-
-
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append("%s: %s" % (name, detail))
-        print("FAIL:", name, detail)
 
 
 def run_to_first_frame(name, folder, env=None):
@@ -81,21 +75,21 @@ with h.GameFolder(data, config={"EnableTracing": 1}, script=script) as folder:
 name = "tracing off"
 print("==", name)
 # Without racing.cfg, or with a value that is no number, no trace file is
-# made and an old one keeps its contents.
+# made and an old one keeps its contents. With nothing traced, the run shows
+# that it went through its frames by leaving the menu on its own: Return
+# skips the logo, and "exit game" (Up from the first entry) is chosen once
+# the main menu takes keys, 7.5 s after its introduction (800 frames of at
+# least 10 ms are longer than that).
+EXIT_THROUGH_MENU = "5 tap RETURN\n+800 tap UP\n+3 tap RETURN\n"
 for config in (None, "EnableTracing=yes\n", "EnableTracing=0\nLanguage=de\n"):
     files = {"tracing.txt": "kept\n"} if config else {}
-    with h.GameFolder(data, config=config, files=files, script="30 tap F12\n") as folder:
+    with h.GameFolder(data, config=config, files=files, script=EXIT_THROUGH_MENU) as folder:
         run = h.GameRun(binary, folder)
-        # The script's frame 30 would be traced if tracing were on; give the
-        # game time to reach it, then end it.
-        run.wait_for_trace("never", timeout=2.0)
-        check(name, run.running(), "ended early with %s: %s" % (run.exit_code, run.output()))
-        code = run.stop()
-        check(name, code == 0, "exit code %s with %r" % (code, config))
+        code = run.wait_exit(120)
+        if code is None:
+            run.stop()
+        check(name, code == 0, "exit code %s with %r (not out of the menu); output:\n%s" % (code, config, run.output()))
         check(name, folder.read("tracing.txt") == (files.get("tracing.txt")), "tracing.txt with %r: %r" %
               (config, folder.read("tracing.txt")))
 
-if failures:
-    print("%d check(s) failed" % len(failures))
-    sys.exit(1)
-print("all checks passed")
+h.finish("start-up and shutdown")

@@ -667,9 +667,8 @@ bool managerWithLatency(int milliseconds, int lowestFrames, int highestFrames)
 
 TEST_F(DeviceTest, TheOutputLatencyIsAskedForWhenTheDeviceOpens)
 {
-    if (std::getenv("ALSOFT_CONF") != nullptr) {
-        GTEST_SKIP() << "the user's OpenAL configuration decides";
-    }
+    // A configuration of the user's own would decide in place of the game.
+    unsetenv("ALSOFT_CONF");
     setenv("ALSOFT_DRIVERS", "null", 1);
     EXPECT_EXIT(
         std::exit(managerWithLatency(30, 440, 448) ? 0 : 1), ::testing::ExitedWithCode(0),

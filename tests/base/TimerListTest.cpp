@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "base/CriticalSection.h"
@@ -10,15 +10,28 @@
 
 namespace {
 
-TEST(Timer, MeasuresAndRestarts) {
+// Each reading spans the time since the one before; the steady clock read
+// around the timer's own readings bounds it from both sides.
+TEST(Timer, MeasuresTheTimeSinceTheLastReading) {
+    using Clock = std::chrono::steady_clock;
+    const auto micros = [](Clock::duration span) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(span).count();
+    };
+    const auto beforeStart = Clock::now();
     Timer timer;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto beforeFirst = Clock::now();
     const int64_t first = timer.elapsedMilliseconds();
+    const auto afterFirst = Clock::now();
     EXPECT_GE(first, 20);
-    // The first reading restarted the timer: the next one is small, never negative.
+    EXPECT_LE(first, micros(afterFirst - beforeStart) / 1000);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const int64_t second = timer.elapsedMicroseconds();
-    EXPECT_GE(second, 0);
-    EXPECT_LT(second, first * 1000);
+    const auto afterSecond = Clock::now();
+    // Started again at the first reading: the 20 ms before it are not counted.
+    EXPECT_GE(second, 5000);
+    EXPECT_LE(second, micros(afterSecond - beforeFirst));
 }
 
 TEST(TList, WalksNewestFirstAndUnlinks) {
@@ -86,19 +99,25 @@ TEST(RandomNumber, StaysBelowTheBound) {
 
 TEST(CriticalSection, IsReentrantAndExcludesOtherThreads) {
     CriticalSection section;
-    std::atomic<bool> entered{false};
     section.lock();
     section.lock(); // the holder may enter again
     section.unlock();
-    std::thread other([&] {
-        CriticalSectionGuard guard(section);
-        entered = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(entered); // still held once
     section.unlock();
+
+    // Two threads adding to a plain counter under the lock lose no update.
+    constexpr int rounds = 100000;
+    long counter = 0;
+    auto add = [&] {
+        for (int i = 0; i < rounds; ++i) {
+            CriticalSectionGuard guard(section);
+            CriticalSectionGuard again(section);
+            counter = counter + 1;
+        }
+    };
+    std::thread other(add);
+    add();
     other.join();
-    EXPECT_TRUE(entered);
+    EXPECT_EQ(counter, 2L * rounds);
 }
 
 } // namespace

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "LevelFixture.h"
+#include "StandInHapticDevice.h"
 #include "TempFolder.h"
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
 #include "base/ConfigFile.h"
 #include "base/Tracer.h"
 #include "game/Game.h"
-#include "input/HapticDevice.h"
 #include "input/InputManager.h"
 #include "input/Joystick.h"
 
@@ -96,33 +96,6 @@ TEST(GameTest, InitializeAndRunFrames)
 
 namespace {
 
-// A force-feedback device that writes what happens to it into a log that
-// outlives it.
-class LoggingHaptic : public HapticDevice {
-public:
-    explicit LoggingHaptic(std::shared_ptr<std::vector<std::string>> log) : log(std::move(log)) {}
-    ~LoggingHaptic() override { log->push_back("gone"); }
-    unsigned supported() const override { return ~0u; }
-    int createEffect(SDL_HapticEffect&) override { return nextId++; }
-    int updateEffect(int, SDL_HapticEffect&) override { return 0; }
-    int runEffect(int, uint32_t) override
-    {
-        log->push_back("run");
-        return 0;
-    }
-    int stopEffect(int) override
-    {
-        log->push_back("stop");
-        return 0;
-    }
-    void destroyEffect(int) override { log->push_back("destroy"); }
-    int setAutocenter(int) override { return 0; }
-
-private:
-    std::shared_ptr<std::vector<std::string>> log;
-    int nextId = 0;
-};
-
 class GameShutdownTest : public LevelFixture {};
 
 TEST_F(GameShutdownTest, RaceGoesBeforeTheDevices)
@@ -133,7 +106,7 @@ TEST_F(GameShutdownTest, RaceGoesBeforeTheDevices)
         auto game = std::make_unique<QuickGame>();
         game->soundManager = SoundManager::createLoopback();
         game->inputManager = std::make_unique<InputManager>();
-        game->inputManager->adoptJoystick(std::make_unique<Joystick>(nullptr, std::make_unique<LoggingHaptic>(log)));
+        game->inputManager->adoptJoystick(std::make_unique<Joystick>(nullptr, std::make_unique<StandInHapticDevice>(log)));
         game->raceInput = std::make_unique<RaceInput>(game->settings, game->inputManager.get());
         game->settings.forceFeedback = true;
         game->settings.useJoystick = true;

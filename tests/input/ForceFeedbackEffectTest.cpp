@@ -4,7 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "FakeHapticDevice.h"
+#include "StandInHapticDevice.h"
+#include "TempFolder.h"
 #include "TraceCapture.h"
 #include "input/EffectFile.h"
 #include "input/ForceFeedbackEffect.h"
@@ -17,23 +18,20 @@ namespace {
 class ForceFeedbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto fake = std::make_unique<FakeHapticDevice>();
+        auto fake = std::make_unique<StandInHapticDevice>();
         device = fake.get();
         joystick = std::make_unique<Joystick>(nullptr, std::move(fake));
-        folder = fs::temp_directory_path() / ("drivane_ffe_" + std::to_string(::getpid()));
-        fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     std::string writeEffects(const std::string& name, const std::string& text) {
-        std::string path = (folder / name).string();
+        std::string path = (folder.path / name).string();
         std::ofstream(path) << text;
         return path;
     }
 
-    FakeHapticDevice* device = nullptr;
+    StandInHapticDevice* device = nullptr;
     std::unique_ptr<Joystick> joystick;
-    fs::path folder;
+    TempFolder folder{TempFolder::Beside};
 };
 
 const char* const threeSines =
@@ -74,7 +72,7 @@ TEST_F(ForceFeedbackTest, GainScalesFromTheFileLevelsAndClamps) {
 
 TEST_F(ForceFeedbackTest, MissingFileTracesAndPlaysNothing) {
     TraceCapture trace;
-    std::string path = (folder / "crash.ffe").string();
+    std::string path = (folder.path / "crash.ffe").string();
     {
         ForceFeedbackEffect effect(*joystick, path.c_str());
         EXPECT_EQ(effect.effectCount(), 0);
@@ -133,7 +131,7 @@ TEST_F(ForceFeedbackTest, LengthsStayFiniteUnlessInfinite) {
 
 TEST_F(ForceFeedbackTest, AnEffectTheDeviceRefusesLeavesTheOthersPlaying) {
     TraceCapture trace;
-    device->failCreation = {2};
+    device->refuses = [](int creation) { return creation == 2; };
     ForceFeedbackEffect effect(*joystick, writeEffects("three.ffe", threeSines).c_str());
     EXPECT_EQ(trace.count("(!) ForceFeedbackEffect::addFileEffect : error 0xffffffff"), 1);
     ASSERT_EQ(effect.effectCount(), 2);
@@ -208,8 +206,8 @@ TEST(ShippedEffects, EveryFileLoadsWithTheForceItsNamePromises) {
             EXPECT_EQ(first.constant.direction.dir[0], c.side < 0 ? 27000 : 9000);
         }
 
-        auto fake = std::make_unique<FakeHapticDevice>();
-        FakeHapticDevice* device = fake.get();
+        auto fake = std::make_unique<StandInHapticDevice>();
+        StandInHapticDevice* device = fake.get();
         Joystick joystick(nullptr, std::move(fake));
         TraceCapture trace;
         ForceFeedbackEffect loaded(joystick, path.c_str());

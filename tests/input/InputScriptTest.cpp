@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "input/InputManager.h"
 #include "input/InputScript.h"
 #include "input/KeyCodes.h"
@@ -40,8 +41,8 @@ std::vector<std::vector<uint8_t>> play(InputManager& manager, int frames) {
 } // namespace
 
 TEST(InputScript, TheSameScriptGivesTheSameKeysFrameByFrame) {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("drivane_script_" + std::to_string(::getpid()) + ".txt")).string();
+    const TempFolder folder(TempFolder::Beside);
+    const std::string path = (folder.path / "script.txt").string();
     std::ofstream(path) << menuScript;
     ::setenv(InputManager::scriptVariable, path.c_str(), 1);
     std::vector<std::vector<uint8_t>> runs[2];
@@ -53,7 +54,6 @@ TEST(InputScript, TheSameScriptGivesTheSameKeysFrameByFrame) {
         run = play(manager, 40);
     }
     ::unsetenv(InputManager::scriptVariable);
-    std::filesystem::remove(path);
     ASSERT_EQ(runs[0], runs[1]);
 
     auto downIn = [&](int frame, uint8_t key) { return runs[0][frame][key] == 0x80; };

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "TempFolder.h"
+
 #include "input/KeyCodes.h"
 #include "input/RaceInput.h"
 #include "menu/RaceSettings.h"
@@ -16,11 +18,6 @@ namespace {
 class RaceInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = fs::current_path();
-        folder = fs::temp_directory_path() / ("drivane_raceinput_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
         settings = std::make_unique<RaceSettings>();
         input = std::make_unique<RaceInput>(*settings, nullptr);
         input->initialize();
@@ -28,8 +25,6 @@ protected:
     void TearDown() override {
         input.reset();
         settings.reset();
-        fs::current_path(previous);
-        fs::remove_all(folder);
     }
 
     static InputState stateWith(int axis, int value) {
@@ -38,7 +33,7 @@ protected:
         return state;
     }
 
-    fs::path previous, folder;
+    TempFolder folder;
     std::unique_ptr<RaceSettings> settings;
     std::unique_ptr<RaceInput> input;
 };

@@ -5,8 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include <unistd.h>
-
+#include "TempFolder.h"
 #include "base/ConfigFile.h"
 #include "base/Tracer.h"
 
@@ -15,8 +14,7 @@
 class TraceCapture {
 public:
     TraceCapture()
-        : path(std::filesystem::temp_directory_path() /
-               ("drivane_input_trace_" + std::to_string(::getpid()) + ".txt")),
+        : path(folder.path / "trace.txt"),
           file(path.c_str(), ConfigFile::ReadMode | ConfigFile::WriteMode | ConfigFile::CreateMode) {
         for (Tracer* channel : {&dxTracer, &raceTracer}) {
             channel->setOutput(&file);
@@ -28,7 +26,6 @@ public:
             channel->setEnabled(false);
             channel->setOutput(nullptr);
         }
-        std::filesystem::remove(path);
     }
 
     std::string text() const {
@@ -43,6 +40,7 @@ public:
     }
 
 private:
+    TempFolder folder{TempFolder::Beside};
     std::filesystem::path path;
     ConfigFile file;
 };

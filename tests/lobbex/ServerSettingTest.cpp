@@ -12,6 +12,8 @@
 
 #include <stdlib.h>
 
+#include "TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,12 +23,8 @@ class ServerSettingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "lobbex_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        path = (folder / "internet.txt").string();
+        path = (folder.path / "internet.txt").string();
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     void writeFile(const std::string& contents)
     {
@@ -49,7 +47,7 @@ protected:
         });
     }
 
-    fs::path folder;
+    TempFolder folder{TempFolder::Beside};
     std::string path;
     std::vector<std::string> messages;
 };

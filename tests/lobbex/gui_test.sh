@@ -8,24 +8,12 @@
 set -u
 
 lobbex=$(realpath "${1:?usage: gui_test.sh <path to lobbex>}")
+. "$(dirname "$0")/../skip.sh"
 for tool in Xvfb xdotool xclip timeout; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
+        skip "$tool is not installed"
     fi
 done
-
-# In a sanitizer build, what the system libraries under GTK do is not ours:
-# their font caches live until exit, and their threads are not instrumented.
-here=$(dirname "$(realpath "$0")")
-case "${LSAN_OPTIONS:-}" in
-    *suppressions=*) ;;
-    *) export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ;;
-esac
-case "${TSAN_OPTIONS:-}" in
-    *suppressions=*) ;;
-    *) export TSAN_OPTIONS="suppressions=$here/tsan.supp:print_suppressions=0${TSAN_OPTIONS:+:$TSAN_OPTIONS}" ;;
-esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lobbex_gui_XXXXXX")
 xvfb_pid=""

@@ -17,7 +17,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import drivane_harness as h  # noqa: E402
 
 binary, data, scenario = sys.argv[1], sys.argv[2], sys.argv[3]
-failures = []
+check = h.check
+check_order = h.check_in_order
 KEEP = bool(os.environ.get("DRIVANE_KEEP_GAME_FOLDER"))  # for a look at a failed run
 
 # Frames to wait, at 10 ms a frame at the fastest.
@@ -65,17 +66,6 @@ def settings_with(laps=3):
     values = [1, 2, 4, 3, 18, 17, 19, 20] + [0] * 8 + [1, 0, 1] + [203, 205, 200, 208, 30, 44, 57, 15]
     values += [2, 0, laps, 4711, 1]
     return "".join("%d\n" % value for value in values)
-
-
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append("%s: %s" % (name, detail))
-        print("FAIL:", name, detail)
-
-
-def check_order(name, trace, patterns):
-    problems = h.check_order(trace, patterns)
-    check(name, not problems, "; ".join(problems))
 
 
 def last_line(text):
@@ -231,5 +221,4 @@ def user_track():
 
 
 {"menu": menu_walk, "timetrial": time_trial, "usertrack": user_track}[scenario]()
-print("whole game %s: %s" % (scenario, "FAILED" if failures else "passed"))
-sys.exit(1 if failures else 0)
+h.finish("whole game " + scenario)

@@ -7,25 +7,28 @@
 #   lan_test.sh <lan_probe>
 set -u
 probe=$1
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/skip.sh"
 if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! command -v unshare >/dev/null; then
-  echo "skipped: needs root, ip and unshare"; exit 77
+  skip "needs root, ip and unshare"
 fi
 if ! unshare --net --mount --propagation private true 2>/dev/null; then
-  echo "skipped: cannot make namespaces here"; exit 77
+  skip "machine lacks: network namespaces (unshare --net fails)"
 fi
 
-exec unshare --net --mount --propagation private bash -s "$probe" <<'INNER'
+exec unshare --net --mount --propagation private bash -s "$probe" "$here" <<'INNER'
 set -u
 probe=$1
+. "$2/skip.sh"
 port=25989
 # The namespaces' names live in a private /run, so nothing is left behind.
-mount -t tmpfs none /run || exit 77
+mount -t tmpfs none /run || skip "machine lacks: a private /run in a mount namespace"
 mkdir -p /run/netns
-ip netns add lan || exit 77
-ip -n lan link add br0 type bridge && ip -n lan link set br0 up || exit 77
+ip netns add lan || skip "machine lacks: named network namespaces"
+ip -n lan link add br0 type bridge && ip -n lan link set br0 up || skip "machine lacks: bridge devices"
 for i in 1 2 3; do
   ip netns add host$i
-  ip -n lan link add port$i type veth peer name eth0 netns host$i || exit 77
+  ip -n lan link add port$i type veth peer name eth0 netns host$i || skip "machine lacks: veth devices"
   ip -n lan link set port$i master br0
   ip -n lan link set port$i up
   ip -n host$i addr add 10.77.0.$i/24 brd + dev eth0

@@ -229,7 +229,18 @@ TEST_F(CarTest, ExtremeVehicleFileValuesDriveWithoutOverflow)
     EXPECT_EQ(car.manualFrequency(), 10000 + 30000);
     CarControls throttle;
     throttle.throttle = 100;
-    drive(car, track, throttle, 20);
+    // A wrapped sum would show as a negative or shrinking distance or speed.
+    const int start = car.distance;
+    int distance = start;
+    for (int frame = 0; frame < 20; ++frame) {
+        drive(car, track, throttle, 1);
+        ASSERT_GE(car.distance, distance) << "frame " << frame;
+        ASSERT_GE(car.speed, 0) << "frame " << frame;
+        ASSERT_LE(car.speed, car.parameters.maxSpeed) << "frame " << frame;
+        ASSERT_GT(car.manualFrequency(), 0) << "frame " << frame;
+        distance = car.distance;
+    }
+    EXPECT_GE(car.distance - start, 10000000) << "a frame at a billion units a second covers ten million";
 }
 
 TEST_F(CarTest, Bumps)

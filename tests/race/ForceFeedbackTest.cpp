@@ -7,35 +7,18 @@
 
 #include "RaceFixture.h"
 #include "input/ForceFeedbackEffect.h"
-#include "input/HapticDevice.h"
+#include "StandInHapticDevice.h"
 #include "input/Joystick.h"
 #include "race/Car.h"
 #include "race/Track.h"
 
 namespace {
 
-// Stands in for a force-feedback wheel: offers every effect type and counts
-// what the car starts and stops.
-class RecordingHaptic : public HapticDevice {
-public:
-    unsigned supported() const override { return ~0u; }
-    int createEffect(SDL_HapticEffect&) override { return nextId++; }
-    int updateEffect(int, SDL_HapticEffect&) override { return 0; }
-    int runEffect(int id, uint32_t) override { ++runs[id]; return 0; }
-    int stopEffect(int id) override { ++stops[id]; return 0; }
-    void destroyEffect(int) override {}
-    int setAutocenter(int) override { return 0; }
-
-    int nextId = 0;
-    std::map<int, int> runs;
-    std::map<int, int> stops;
-};
-
 class ForceFeedbackTest : public RaceFixture {
 protected:
     ForceFeedbackTest()
     {
-        auto device = std::make_unique<RecordingHaptic>();
+        auto device = std::make_unique<StandInHapticDevice>();
         haptic = device.get();
         joystick = std::make_unique<Joystick>(nullptr, std::move(device));
     }
@@ -58,18 +41,13 @@ protected:
         haptic->stops.clear();
     }
 
-    int count(const std::map<int, int>& calls, const char* file) const
+    int count(const std::vector<int>& calls, const char* file) const
     {
         const auto [first, end] = ids.at(file);
-        int total = 0;
-        for (int id = first; id < end; ++id) {
-            const auto found = calls.find(id);
-            total += found == calls.end() ? 0 : found->second;
-        }
-        return total;
+        return StandInHapticDevice::countIn(calls, first, end);
     }
 
-    RecordingHaptic* haptic;
+    StandInHapticDevice* haptic;
     std::unique_ptr<Joystick> joystick;
     std::map<std::string, std::pair<int, int>> ids;
 };
