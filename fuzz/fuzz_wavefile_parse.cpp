@@ -2,32 +2,14 @@
 // the chunks walked, the data read in pieces, and the sound's samples
 // decoded. Nothing is written or played, so that the parsing gets the runs.
 // A decoded sound must be one OpenAL plays and hold no more than the bytes.
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
+#include <memory>
 
 #include "DroppedTrace.h"
+#include "WaveReading.h"
 #include "audio/SoundLoader.h"
 #include "audio/WaveFile.h"
-
-namespace {
-
-// Reads the whole data chunk in pieces, as far as the bytes go.
-void readInPieces(WaveFile& wave)
-{
-    std::vector<unsigned char> piece(4096);
-    uint32_t left = wave.getDataSize();
-    while (left > 0) {
-        uint32_t got = 0;
-        if (wave.read(piece.data(), uint32_t(piece.size()), &got) != 0 || got == 0) {
-            break;
-        }
-        left -= std::min(left, got);
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
