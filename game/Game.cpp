@@ -91,7 +91,7 @@ void Game::initialize(void* window)
     inputManager->initialize(window);
     raceInput = std::make_unique<RaceInput>(settings, inputManager.get());
     raceInput->initialize();
-    raceServer = std::make_unique<RaceServer>(this);
+    raceServer = std::make_unique<RaceServer>();
     raceClient = std::make_unique<RaceClient>(this);
     frameTimer.elapsedMicroseconds();
     raceClock = 0.0f;
@@ -120,6 +120,12 @@ void Game::step(float dt)
     }
     if (raceInput) {
         raceInput->setState(inputState);
+    }
+
+    // The race session runs whatever this game shows: the host may be in the
+    // menus while the others race.
+    if (hosting && raceServer) {
+        raceServer->update(dt);
     }
 
     inFrame = true;
@@ -160,9 +166,6 @@ void Game::step(float dt)
 
 void Game::runLobby()
 {
-    if (hosting && raceServer) {
-        raceServer->sendTrackInfo(trackName, settings.nrOfLaps);
-    }
     // A lost server, or Escape, leads back to the multiplayer menu: without
     // them a guest whose host went away would wait here for ever.
     if (!raceClient || raceClient->sessionLost() || inputState.keys[DIK_ESCAPE]) {
@@ -218,6 +221,10 @@ void Game::switchMode(int newMode)
     case ModeMenu:
         if (isRace(leaving)) {
             takeDownRace();
+        }
+        // The host leaving its race ends it for everybody, with the results so far.
+        if (leaving == ModeMultiplayerRace && hosting && raceServer) {
+            raceServer->stopRunningRace();
         }
         menu = std::make_unique<Menu>(*this);
         menu->initialize();
@@ -276,6 +283,11 @@ void Game::switchMode(int newMode)
     }
     case ModeMultiplayerLobby:
         leaveMenu();
+        // The host's choice goes to everybody, and again every second until
+        // the race starts.
+        if (hosting && raceServer) {
+            raceServer->chooseTrack(trackName, settings.nrOfLaps);
+        }
         mode = ModeMultiplayerLobby;
         break;
     default: break;
@@ -327,7 +339,7 @@ void Game::stopEnumSessions()
 void Game::startServer()
 {
     if (raceServer) {
-        raceServer->initialize();
+        raceServer->initialize(settings.serverNumber);
     }
     hosting = true;
 }
