@@ -101,7 +101,8 @@ def main():
         print("== the installed tree")
         installed = files_under(root)
         for path in ["usr/games/drivane", "usr/games/lobbex", "usr/games/drivane-server",
-                     "usr/share/man/man6/drivane-server.6", SHARE + "/racing.cfg", SHARE + "/internet.txt",
+                     "usr/share/man/man6/drivane-server.6", "usr/share/man/man6/drivane-track.6",
+                     "usr/games/drivane-track", "usr/games/drivane-vehicle", SHARE + "/racing.cfg", SHARE + "/internet.txt",
                      SHARE + "/Sounds/en/start321.ogg", SHARE + "/Sounds/de/start321.ogg", SHARE + "/effects/crash.ffe",
                      SHARE + "/Tracks/lakeside.trk", SHARE + "/Tracks/lakeside.wav", SHARE + "/Vehicles/roadster.vhc",
                      "usr/share/applications/org.quorvid.drivane.desktop",
