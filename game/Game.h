@@ -6,7 +6,7 @@
 
 #include "base/Timer.h"
 #include "input/InputState.h"
-#include "menu/RaceSettings.h"
+#include "settings/RaceSettings.h"
 #include "race/RaceContext.h"
 
 class SoundManager;

@@ -1,7 +1,7 @@
 #include "menu/Calibration.h"
 
 #include "input/RaceInput.h"
-#include "menu/RaceSettings.h"
+#include "settings/RaceSettings.h"
 
 namespace {
 

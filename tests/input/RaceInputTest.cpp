@@ -1,35 +1,36 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
-
+#include "input/ControlSettings.h"
 #include "input/KeyCodes.h"
 #include "input/RaceInput.h"
-#include "menu/RaceSettings.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-// The settings read "settings.bin" from the working directory: each test
-// works in a folder of its own, starting from the defaults.
+// The stored controls of a fresh player: the arrow keys and the first axes.
+ControlSettings defaultControls() {
+    ControlSettings controls{};
+    const int joystick[8] = {1, 2, 4, 3, 18, 17, 19, 20};
+    const uint8_t keys[8] = {DIK_LEFT, DIK_RIGHT, DIK_UP, DIK_DOWN, DIK_A, DIK_Z, DIK_SPACE, DIK_TAB};
+    for (int i = 0; i < 8; ++i) {
+        controls.joystickBinding[i] = joystick[i];
+        controls.keyBinding[i] = keys[i];
+    }
+    controls.forceFeedback = true;
+    controls.useJoystick = false;
+    return controls;
+}
+
+// Each test starts from the stored controls of a fresh player.
 class RaceInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous = fs::current_path();
-        folder = fs::temp_directory_path() / ("drivane_raceinput_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
-        settings = std::make_unique<RaceSettings>();
+        settings = std::make_unique<ControlSettings>(defaultControls());
         input = std::make_unique<RaceInput>(*settings, nullptr);
         input->initialize();
     }
     void TearDown() override {
         input.reset();
         settings.reset();
-        fs::current_path(previous);
-        fs::remove_all(folder);
     }
 
     static InputState stateWith(int axis, int value) {
@@ -38,8 +39,7 @@ protected:
         return state;
     }
 
-    fs::path previous, folder;
-    std::unique_ptr<RaceSettings> settings;
+    std::unique_ptr<ControlSettings> settings;
     std::unique_ptr<RaceInput> input;
 };
 
@@ -225,7 +225,7 @@ TEST_F(RaceInputTest, WritersReachTheWorkingCopyAndTheSettings) {
     EXPECT_EQ(input->centerState().axes[0], 12);
 
     // A restore of the settings leaves the working copy until the next start.
-    settings->restoreDefaults();
+    *settings = defaultControls();
     EXPECT_EQ(input->keyOf(RaceInput::SteerLeft), DIK_J);
     EXPECT_TRUE(input->usingJoystick());
     input->readFromSettings();
