@@ -24,6 +24,8 @@ constexpr float skipAdvanceSeconds = 9.0f;    // brings the whole introduction d
 // arrow key moves the cursor.
 constexpr int moveThreshold = 50;
 
+constexpr auto lengthOf = &MenuVoice::lengthOf;
+
 // Prompts spoken outside the page table, loaded with the menu.
 const char* const otherPrompts[] = {
     "connectedtoserver.ogg", "searchingforgames.ogg", "serverfound.ogg", "serversfound.ogg",
@@ -69,7 +71,7 @@ void writeOption(MenuContext& context, Option option, int value)
 
 } // namespace
 
-Menu::Menu(MenuContext& context) : context(context)
+Menu::Menu(MenuContext& context) : context(context), voice(context)
 {
     raceTracer.trace("(+) Menu");
 }
@@ -98,32 +100,32 @@ void Menu::initialize()
 
     for (int page = 0; page < MenuPageCount; ++page) {
         const MenuPageDefinition& definition = menuPageDefinition(MenuPage(page));
-        prompt(definition.title);
+        voice.prompt(definition.title);
         for (int entry = 0; entry < definition.entryCount; ++entry) {
-            prompt(definition.entries[entry].prompt);
+            voice.prompt(definition.entries[entry].prompt);
         }
     }
     char digitFile[16];
     for (int digit = 0; digit < 10; ++digit) {
         std::snprintf(digitFile, sizeof digitFile, "%d.ogg", digit);
-        digits[digit] = prompt(digitFile);
+        digits[digit] = voice.prompt(digitFile);
     }
     for (const char* file : otherPrompts) {
-        prompt(file);
+        voice.prompt(file);
     }
-    theme = prompt("theme.ogg");
+    theme = voice.prompt("theme.ogg");
     if (theme != nullptr) {
         theme->setKind(SoundKind::Music);
         theme->setVolume(90);
     }
-    left = prompt("left.ogg");
+    left = voice.prompt("left.ogg");
     if (left != nullptr) {
         left->setPan(-100);
     }
-    useArrowKeys = prompt("usearrowkeys.ogg");
-    mainMenuTitle = prompt("mainmenu.ogg");
-    quickStart = prompt("quickstart.ogg");
-    current = prompt("current.ogg");
+    useArrowKeys = voice.prompt("usearrowkeys.ogg");
+    mainMenuTitle = voice.prompt("mainmenu.ogg");
+    quickStart = voice.prompt("quickstart.ogg");
+    current = voice.prompt("current.ogg");
 
     for (int page = 0; page < MenuPageCount; ++page) {
         if (menuPageDefinition(MenuPage(page)).userList == UserList::None) {
@@ -141,7 +143,7 @@ void Menu::initialize()
         logo.reset(context.loadLanguageSound("quorvid_logo.ogg", false));
         if (logo) {
             logo->setKind(SoundKind::Speech);
-            promptNames[logo.get()] = "quorvid_logo.ogg";
+            voice.name(logo.get(), "quorvid_logo.ogg");
         }
     }
 }
@@ -161,10 +163,9 @@ void Menu::finalize()
     }
     tracks.clear();
     vehicles.clear();
+    voice.forget(logo.get());
     logo.reset();
-    sessionCount.reset();
-    promptNames.clear();
-    prompts.clear();
+    voice.clear();
     for (Sound*& digit : digits) {
         digit = nullptr;
     }
@@ -173,47 +174,7 @@ void Menu::finalize()
 
 void Menu::playLogo()
 {
-    play(logo.get());
-}
-
-// Loads a prompt once; later asks for the same file share it. A file that
-// does not load is remembered as missing and stays silent.
-Sound* Menu::prompt(const std::string& file)
-{
-    auto found = prompts.find(file);
-    if (found != prompts.end()) {
-        return found->second.get();
-    }
-    Sound* sound = context.loadLanguageSound(file.c_str(), false);
-    prompts.emplace(file, std::unique_ptr<Sound>(sound));
-    if (sound != nullptr) {
-        sound->setKind(SoundKind::Speech);
-        promptNames[sound] = file;
-    }
-    return sound;
-}
-
-Sound* Menu::loadedPrompt(const std::string& file) const
-{
-    auto found = prompts.find(file);
-    return found == prompts.end() ? nullptr : found->second.get();
-}
-
-float Menu::lengthOf(const Sound* sound) const
-{
-    return sound != nullptr ? sound->length() : 0.0f;
-}
-
-void Menu::play(Sound* sound, bool loop)
-{
-    if (sound == nullptr) {
-        return;
-    }
-    sound->Play(0, loop);
-    if (speechLog != nullptr) {
-        auto name = promptNames.find(sound);
-        speechLog->push_back(name != promptNames.end() ? name->second : std::string("?"));
-    }
+    voice.play(logo.get());
 }
 
 // ---------------------------------------------------------------- events
@@ -243,7 +204,7 @@ void Menu::handleEvent(const TimedEvent& event)
             quickStart->rewind();
             pushEvent(PlayEvent, lengthOf(mainMenuTitle) + 0.5f, quickStart);
         }
-        play(event.sound);
+        voice.play(event.sound);
         break;
     case NavigationEvent: navigation = true; break;
     case SearchEndedEvent: searchEnded(); break;
@@ -296,7 +257,7 @@ void Menu::runThemeAndIntroduction(const InputState& input)
         pushEvent(PlayEvent, 3.0f + arrowKeys + title, quickStart);
         pushEvent(NavigationEvent, 7.5f, nullptr);
     }
-    play(theme, true);
+    voice.play(theme, true);
     themeStarted = true;
 }
 
@@ -346,7 +307,7 @@ bool Menu::navigate(const InputState& input)
     }
     if (input.keys[DIK_F1] != 0) {
         // Panned fully left: the player checks which speaker it comes from.
-        play(left);
+        voice.play(left);
     }
     const int count = itemCount();
     if (count == 0) {
@@ -383,7 +344,7 @@ void Menu::buildPage(MenuPage page)
     std::vector<MenuItem>& items = pages[page];
     items.clear();
     for (int entry = 0; entry + 1 < definition.entryCount; ++entry) {
-        items.push_back({prompt(definition.entries[entry].prompt), definition.entries[entry].action, 0});
+        items.push_back({voice.prompt(definition.entries[entry].prompt), definition.entries[entry].action, 0});
     }
     const UserContent* users = definition.userList == UserList::Tracks     ? &tracks
                                : definition.userList == UserList::Vehicles ? &vehicles
@@ -393,7 +354,7 @@ void Menu::buildPage(MenuPage page)
     }
     if (definition.entryCount > 0) {
         const MenuEntryDefinition& last = definition.entries[definition.entryCount - 1];
-        items.push_back({prompt(last.prompt), last.action, 0});
+        items.push_back({voice.prompt(last.prompt), last.action, 0});
     }
 }
 
@@ -401,7 +362,7 @@ void Menu::initializeTrackMenu()
 {
     tracks.discover(UserContent::tracks, context.sounds());
     for (int user = 0; user < tracks.count(); ++user) {
-        promptNames[tracks.at(user)->name.get()] = tracks.at(user)->path;
+        voice.name(tracks.at(user)->name.get(), tracks.at(user)->path);
     }
     buildPage(TimeTrialTrackMenu);
     buildPage(SingleRaceTrackMenu);
@@ -411,7 +372,7 @@ void Menu::initializeVehicleMenu()
 {
     vehicles.discover(UserContent::vehicles, context.sounds());
     for (int user = 0; user < vehicles.count(); ++user) {
-        promptNames[vehicles.at(user)->name.get()] = vehicles.at(user)->path;
+        voice.name(vehicles.at(user)->name.get(), vehicles.at(user)->path);
     }
     buildPage(TimeTrialVehicleMenu);
     buildPage(SingleRaceVehicleMenu);
@@ -432,22 +393,22 @@ void Menu::gotoPage(MenuPage page)
     currentPage = page;
     currentIndex = 0;
     navigation = false;
-    Sound* title = prompt(definition.title);
+    Sound* title = voice.prompt(definition.title);
     const std::vector<MenuItem>& items = pages[page];
     float firstEntry = 0.0f;
     switch (definition.kind) {
     case EntryKind::Fixed:
-        play(title);
+        voice.play(title);
         firstEntry = 1.5f;
         pushEvent(NavigationEvent, 2.0f, nullptr);
         break;
     case EntryKind::ByTitle:
-        play(title);
+        voice.play(title);
         firstEntry = lengthOf(title);
         pushEvent(NavigationEvent, firstEntry + 0.5f, nullptr);
         break;
     case EntryKind::AfterConnected: {
-        const float connected = lengthOf(prompt("connectedtoserver.ogg"));
+        const float connected = lengthOf(voice.prompt("connectedtoserver.ogg"));
         pushEvent(PlayEvent, connected, title);
         firstEntry = connected + lengthOf(title);
         pushEvent(NavigationEvent, firstEntry + 0.5f, nullptr);
@@ -466,16 +427,16 @@ void Menu::gotoMultiplayerListServers(const std::vector<int>& serverNumbers)
 {
     std::vector<MenuItem>& items = pages[ServerListMenu];
     items.clear();
-    Sound* server = prompt("server.ogg");
+    Sound* server = voice.prompt("server.ogg");
     for (int number : serverNumbers) {
         items.push_back({server, MenuAction::JoinListedServer, number});
     }
-    items.push_back({prompt("goback.ogg"), MenuAction::Back, 0});
+    items.push_back({voice.prompt("goback.ogg"), MenuAction::Back, 0});
     raceTracer.trace("Menu::gotoMultiplayerListServers");
     currentPage = ServerListMenu;
     currentIndex = 0;
     navigation = false;
-    Sound* title = prompt("selectaserver.ogg");
+    Sound* title = voice.prompt("selectaserver.ogg");
     pushEvent(PlayEvent, 3.0f, title);
     pushEvent(SpeakEntryEvent, 3.0f + lengthOf(title), nullptr);
     pushEvent(NavigationEvent, 3.5f, nullptr);
@@ -499,7 +460,7 @@ void Menu::speakCurrentItem()
     }
     const MenuItem& item = pages[currentPage][size_t(currentIndex)];
     // A prompt still playing goes on.
-    play(item.prompt);
+    voice.play(item.prompt);
     const float after = lengthOf(item.prompt);
     if (item.action == MenuAction::JoinListedServer) {
         queueServerNumber(item.index, after);
@@ -626,10 +587,10 @@ void Menu::startCalibrating(bool controller)
     calibration.loadPrompts(context);
     for (int i = 0; i < Calibration::promptCount; ++i) {
         if (Sound* sound = calibration.prompt(i)) {
-            promptNames[sound] = Calibration::promptFile(i);
+            voice.name(sound, Calibration::promptFile(i));
         }
     }
-    play(calibration.instructions());
+    voice.play(calibration.instructions());
     // The controller's resting position comes first, then the controls.
     pushEvent(PlayEvent, lengthOf(calibration.instructions()) + 0.5f, calibration.request());
     lockNavigationFor(1.0f);
@@ -649,7 +610,7 @@ void Menu::runCalibration(const InputState& input)
         stopCalibrating();
         break;
     case Calibration::Outcome::NextControl:
-        play(calibration.request());
+        voice.play(calibration.request());
         lockNavigationFor(1.0f);
         break;
     }
@@ -669,7 +630,7 @@ void Menu::stopCalibrating()
     for (int i = 0; i < Calibration::promptCount; ++i) {
         if (Sound* sound = calibration.prompt(i)) {
             dropEventsFor(sound);
-            promptNames.erase(sound);
+            voice.forget(sound);
         }
     }
     calibration.releasePrompts();
@@ -689,7 +650,7 @@ void Menu::searchLocalNetwork()
 {
     navigation = false;
     context.network().beginSearch();
-    play(prompt("searchingforgames.ogg"));
+    voice.play(voice.prompt("searchingforgames.ogg"));
     pushEvent(SearchEndedEvent, searchSeconds, nullptr);
 }
 
@@ -699,9 +660,9 @@ void Menu::searchEnded()
     const size_t found = numbers.size();
     // The count is spoken up to 59; the list holds every session.
     const unsigned spoken = found < maxSpokenSessions ? unsigned(found) : maxSpokenSessions;
-    Sound* count = prompt(std::to_string(spoken) + ".ogg");
-    play(count);
-    pushEvent(PlayEvent, lengthOf(count), prompt(spoken == 1 ? "serverfound.ogg" : "serversfound.ogg"));
+    Sound* count = voice.prompt(std::to_string(spoken) + ".ogg");
+    voice.play(count);
+    pushEvent(PlayEvent, lengthOf(count), voice.prompt(spoken == 1 ? "serverfound.ogg" : "serversfound.ogg"));
     gotoMultiplayerListServers(numbers);
 }
 
@@ -712,11 +673,11 @@ void Menu::beginJoin(Join kind)
     case Join::Listed: network.beginJoinListed(currentIndex); break;
     case Join::Internet:
         navigation = false;
-        play(prompt("searchingforgames.ogg"));
+        voice.play(voice.prompt("searchingforgames.ogg"));
         network.beginJoinInternet();
         break;
     case Join::Host:
-        play(prompt("startingserver.ogg"));
+        voice.play(voice.prompt("startingserver.ogg"));
         navigation = false;
         network.beginHost();
         break;
@@ -746,11 +707,11 @@ void Menu::finishJoin(Join kind, bool joined)
 {
     switch (kind) {
     case Join::Listed:
-        play(prompt(joined ? "connectedtoserver.ogg" : "serverlost.ogg"));
+        voice.play(voice.prompt(joined ? "connectedtoserver.ogg" : "serverlost.ogg"));
         gotoPage(joined ? ClientVehicleMenu : MultiplayerMenu);
         break;
     case Join::Internet:
-        if (Sound* searching = prompt("searchingforgames.ogg")) {
+        if (Sound* searching = voice.prompt("searchingforgames.ogg")) {
             searching->stop();
         }
         // The join held the frame: its time is not driven through.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "menu/Calibration.h"
 #include "menu/MenuAction.h"
 #include "menu/MenuPages.h"
+#include "menu/MenuVoice.h"
 #include "menu/UserContent.h"
 
 class MenuContext;
@@ -83,10 +83,10 @@ public:
     const UserContent& userVehicles() const { return vehicles; }
 
     // The prompt loaded from the file of that name, or null.
-    Sound* loadedPrompt(const std::string& file) const;
+    Sound* loadedPrompt(const std::string& file) const { return voice.loaded(file); }
     // When given a list, the menu appends the file name of every sound it
     // starts (prompts by file name, user names by path).
-    void setSpeechLog(std::vector<std::string>* log) { speechLog = log; }
+    void setSpeechLog(std::vector<std::string>* log) { voice.setLog(log); }
 
     // The first menu of a program run has the logo; tests start a run afresh.
     static void setFirstMenuOfRun(bool first);
@@ -134,11 +134,8 @@ private:
     void pollJoin(const InputState& input);
     void finishJoin(Join kind, bool joined);
 
-    Sound* prompt(const std::string& file);
-    float lengthOf(const Sound* sound) const;
-    void play(Sound* sound, bool loop = false);
-
     MenuContext& context;
+    MenuVoice voice;
     float menuClock = 0.0f;
     Schedule events; // on the menu clock
     MenuPage currentPage = MainMenu;
@@ -151,8 +148,6 @@ private:
     Join pendingJoin = Join::None;
 
     std::array<std::vector<MenuItem>, MenuPageCount> pages;
-    std::map<std::string, std::unique_ptr<Sound>> prompts; // by file name, one per name
-    std::map<const Sound*, std::string> promptNames;
     Sound* digits[10] = {};
     Sound* theme = nullptr;
     Sound* left = nullptr;
@@ -161,12 +156,9 @@ private:
     Sound* quickStart = nullptr;
     Sound* current = nullptr;
     std::unique_ptr<Sound> logo;
-    std::unique_ptr<Sound> sessionCount;
 
     UserContent tracks;
     UserContent vehicles;
 
     Calibration calibration;
-
-    std::vector<std::string>* speechLog = nullptr;
 };
