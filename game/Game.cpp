@@ -92,7 +92,7 @@ void Game::initialize(void* window)
     inputManager->initialize(window);
     raceInput = std::make_unique<RaceInput>(settings, inputManager.get());
     raceInput->initialize();
-    raceServer = std::make_unique<RaceServer>(this);
+    raceServer = std::make_unique<RaceServer>();
     raceClient = std::make_unique<RaceClient>(this);
     frameTimer.elapsedMicroseconds();
     raceClock = 0.0f;
@@ -121,6 +121,12 @@ void Game::step(float dt)
     }
     if (raceInput) {
         raceInput->setState(inputState);
+    }
+
+    // The race session runs whatever this game shows: the host may be in the
+    // menus while the others race.
+    if (hosting && raceServer) {
+        raceServer->update(dt);
     }
 
     inFrame = true;
@@ -161,9 +167,6 @@ void Game::step(float dt)
 
 void Game::runLobby()
 {
-    if (hosting && raceServer) {
-        raceServer->sendTrackInfo(trackName, settings.nrOfLaps);
-    }
     // A lost server, or Escape, leads back to the multiplayer menu: without
     // them a guest whose host went away would wait here for ever.
     if (!raceClient || raceClient->sessionLost() || inputState.keys[DIK_ESCAPE]) {
@@ -219,6 +222,10 @@ void Game::switchMode(int newMode)
     case ModeMenu:
         if (isRace(leaving)) {
             takeDownRace();
+        }
+        // The host leaving its race ends it for everybody, with the results so far.
+        if (leaving == ModeMultiplayerRace && hosting && raceServer) {
+            raceServer->stopRunningRace();
         }
         menu = std::make_unique<Menu>(*this);
         menu->initialize();
@@ -277,6 +284,11 @@ void Game::switchMode(int newMode)
     }
     case ModeMultiplayerLobby:
         leaveMenu();
+        // The host's choice goes to everybody, and again every second until
+        // the race starts.
+        if (hosting && raceServer) {
+            raceServer->chooseTrack(trackName, settings.nrOfLaps);
+        }
         mode = ModeMultiplayerLobby;
         break;
     default: break;
@@ -328,7 +340,7 @@ void Game::stopEnumSessions()
 void Game::startServer()
 {
     if (raceServer) {
-        raceServer->initialize();
+        raceServer->initialize(settings.serverNumber);
     }
     hosting = true;
 }
