@@ -141,6 +141,16 @@ protected:
     }
 
     // What was started since the last call.
+    // Runs frames until count more prompts have been spoken than heard()
+    // returned last (at most two minutes of game time, however slow the voice),
+    // then returns them all.
+    std::vector<std::string> hear(size_t count, const InputState& input = {})
+    {
+        for (int i = 0; i < 6000 && spoken.size() < seen + count; ++i)
+            frame(input);
+        return heard();
+    }
+
     std::vector<std::string> heard()
     {
         std::vector<std::string> fresh(spoken.begin() + std::min(seen, spoken.size()), spoken.end());

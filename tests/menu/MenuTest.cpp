@@ -197,12 +197,10 @@ TEST_F(MenuTest, ServerEntriesSayFourDigits)
 {
     startOnMainMenu();
     menu->gotoMultiplayerListServers({42, 123456});
-    frames(12.0f);
-    EXPECT_EQ(heard(),
+    EXPECT_EQ(hear(6),
               (std::vector<std::string>{"selectaserver.ogg", "server.ogg", "0.ogg", "0.ogg", "4.ogg", "2.ogg"}));
     press(stick(0, -100)); // only the last four digits of a larger number
-    frames(8.0f);
-    EXPECT_EQ(heard(), (std::vector<std::string>{"server.ogg", "3.ogg", "4.ogg", "5.ogg", "6.ogg"}));
+    EXPECT_EQ(hear(5), (std::vector<std::string>{"server.ogg", "3.ogg", "4.ogg", "5.ogg", "6.ogg"}));
     EXPECT_EQ(menu->itemCount(), 3);
 }
 

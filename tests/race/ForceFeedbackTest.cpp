@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "RaceFixture.h"
 #include "input/ForceFeedbackEffect.h"
+#include "input/InputManager.h"
 #include "StandInHapticDevice.h"
 #include "input/Joystick.h"
 #include "race/Car.h"
@@ -118,6 +120,51 @@ TEST_F(ForceFeedbackTest, CarTriggers)
     forget();
     car.finalize();
     EXPECT_TRUE(stopped("spring.ffe"));
+}
+
+// The car asks the device for its effects only for a player who wants them
+// and drives with a controller that can play them.
+TEST_F(RaceFixture, CarEffectsOnlyForAControllerThatPlaysThemWhenWanted)
+{
+    std::filesystem::create_directory_symlink(std::filesystem::path(DRIVANE_DATA_DIR) / "effects", "effects");
+    const struct {
+        const char* what;
+        bool forceFeedback;
+        bool useJoystick;
+        bool haptic;
+        bool effects;
+    } cases[] = {
+        {"wanted, on a controller that plays them", true, true, true, true},
+        {"force feedback off", false, true, true, false},
+        {"driving with the keyboard", true, false, true, false},
+        {"a controller without a haptic device", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        game.settings.forceFeedback = c.forceFeedback;
+        game.settings.useJoystick = c.useJoystick;
+        auto device = c.haptic ? std::make_unique<StandInHapticDevice>() : nullptr;
+        StandInHapticDevice* standIn = device.get();
+        game.inputManager = std::make_unique<InputManager>();
+        game.inputManager->adoptJoystick(std::make_unique<Joystick>(nullptr, std::move(device)));
+        {
+            Car car(game, "car1", nullptr);
+            EXPECT_EQ(car.springEffect != nullptr, c.effects) << c.what;
+            EXPECT_EQ(car.crashEffect != nullptr, c.effects) << c.what;
+            if (standIn != nullptr) {
+                EXPECT_EQ(standIn->creations > 0, c.effects) << c.what;
+            }
+            // The car runs the same with effects or without.
+            car.initialize(0, 10000);
+            car.start();
+            car.crash();
+            car.finalize();
+            if (standIn != nullptr && c.effects) {
+                EXPECT_FALSE(standIn->runs.empty()) << c.what;
+                EXPECT_EQ(standIn->unknownIds, 0) << c.what;
+            }
+        }
+        game.inputManager.reset();
+    }
 }
 
 } // namespace

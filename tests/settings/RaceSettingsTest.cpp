@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "settings/RaceSettings.h"
 
 namespace fs = std::filesystem;
@@ -16,20 +17,6 @@ namespace {
 // the working directory.
 class RaceSettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = fs::current_path();
-        folder = fs::temp_directory_path() /
-                 ("drivane_settings_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
-    }
-    void TearDown() override {
-        fs::current_path(previous);
-        fs::remove_all(folder);
-    }
-
     static void writeFile(const std::string& text) { std::ofstream("settings.bin") << text; }
 
     static std::vector<std::string> fileLines() {
@@ -39,8 +26,7 @@ protected:
         return lines;
     }
 
-    fs::path previous;
-    fs::path folder;
+    TempFolder folder;
 };
 
 std::string defaultsWithServer(int server) {
