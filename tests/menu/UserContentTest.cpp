@@ -172,7 +172,7 @@ TEST_F(UserContentTest, ThePlayersOwnContentComesFirstThenTheShipped)
     track.initialize();
     EXPECT_EQ(track.segmentCount, 18u);
     Car car(*game, "Vehicles/roadster.vhc", &track);
-    EXPECT_EQ(car.maxSpeed, 12345);
+    EXPECT_EQ(car.parameters.maxSpeed, 12345);
     EXPECT_TRUE(car.engineSound && car.hornSound);
     EXPECT_TRUE(
         traced(std::string("Car::Car : loading engine sound '") + DRIVANE_DATA_DIR + "/Vehicles/roadster_engine.wav'"));
