@@ -106,6 +106,9 @@ if [ "$mode" = merge ]; then
       echo "fuzz: merging $corpus FAILED"; show_failure "$scratch/$corpus.log"; failed=1
       continue
     fi
+    # A named seed is not kept twice (under its hash as well).
+    find "$merged" -maxdepth 1 -type f ! -regex '.*/[0-9a-f]\{40\}' -exec sha1sum {} + |
+      while read -r hash _; do rm -f "$merged/$hash"; done
     rm -rf "$committed"
     mv "$merged" "$committed"
     echo "fuzz: fuzz/corpus/$corpus: $(find "$committed" -type f | wc -l) inputs, $(du -sh "$committed" | cut -f1)"
