@@ -60,6 +60,8 @@ done
 # by the caller come after these and win.
 export ASAN_OPTIONS="abort_on_error=1:halt_on_error=1:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="abort_on_error=1:halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# Leaks inside the libraries we use, not ours to mend, are listed there.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 corpus_of() { echo "${1%_parse}"; }
 kept="${XDG_CACHE_HOME:-$HOME/.cache}/drivane-fuzz"
