@@ -101,7 +101,7 @@ if [ "$mode" = merge ]; then
     merged="$scratch/$corpus.merged"
     mkdir -p "$merged" "$kept/$corpus" "$committed"
     # Named seeds first: the merge adds only what brings new coverage to them.
-    find "$committed" -maxdepth 1 -type f ! -regex '.*/[0-9a-f]\{40\}' -exec cp {} "$merged/" \;
+    find "$committed" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' -exec cp {} "$merged/" \;
     echo "fuzz: merging $corpus with fuzz_$name"
     if ! (cd "$scratch" && "$root/build-fuzz/fuzz/fuzz_$name" -merge=1 -timeout=10 -rss_limit_mb="$(rss_of "$name")" \
             "$merged" "$committed" "$kept/$corpus" >"$scratch/$corpus.log" 2>&1) || reported "$scratch/$corpus.log"; then
@@ -109,7 +109,7 @@ if [ "$mode" = merge ]; then
       continue
     fi
     # A named seed is not kept twice (under its hash as well).
-    find "$merged" -maxdepth 1 -type f ! -regex '.*/[0-9a-f]\{40\}' -exec sha1sum {} + |
+    find "$merged" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' -exec sha1sum {} + |
       while read -r hash _; do rm -f "$merged/$hash"; done
     rm -rf "$committed"
     mv "$merged" "$committed"
