@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -225,6 +226,16 @@ std::FILE* openRegularFile(const char* path)
 }
 
 } // namespace
+
+int Track::builtInCount()
+{
+    return static_cast<int>(std::size(builtInTracks));
+}
+
+const char* Track::builtInName(int index)
+{
+    return index >= 0 && index < builtInCount() ? builtInTracks[index].name : nullptr;
+}
 
 Track::Track(const char* trackName, RaceContext& context) : context(&context)
 {
