@@ -171,7 +171,7 @@ TEST_F(RaceServerTest, RacingCarsCloserThanTheRangeAreBumpedWithOppositeSigns)
 }
 
 // A car's state goes to the others as it arrives; the tick sends only what
-// did not go out since the last one, of the cars the others can hear.
+// changed and did not go out yet, of the cars the others can hear.
 TEST_F(RaceServerTest, TheTickSendsEveryoneElsesStateUnlessIdle)
 {
     Player& a = joinWithNumber();
@@ -194,12 +194,18 @@ TEST_F(RaceServerTest, TheTickSendsEveryoneElsesStateUnlessIdle)
     EXPECT_EQ(b.states().size(), 1u); // a's; c is still in the menus, where nobody hears it
     EXPECT_EQ(a.states().size(), 0u);
 
-    // A car that sends nothing new is told again at the next tick.
+    // Nothing new, nothing sent; a state the server changes goes out at the
+    // next tick.
     c.inbox.clear();
+    server.update(0.09f);
+    settle();
+    EXPECT_TRUE(c.states().empty());
+    ASSERT_TRUE(server.startRace());
     server.update(0.09f);
     settle();
     ASSERT_EQ(c.states().size(), 1u);
     EXPECT_EQ(c.states()[0].playerNumber, a.number);
+    EXPECT_EQ(c.states()[0].state, PlayerRacing);
 }
 
 TEST_F(RaceServerTest, TheRaceStopsWhenTheLastRacerFinishesOrLeavesButNeverBeforeItStarted)
