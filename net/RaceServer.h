@@ -101,7 +101,7 @@ private:
         PlayerRecord record;
         Phase phase = Phase::Menus;
         float gridSince = 0.0f; // session time when it came onto the grid
-        bool changed = false;    // its state changed since it last went out
+        bool changed = false;   // its state changed since it last went out
     };
 
     void sendToAll(const PacketBytes& packet, bool guaranteed);
