@@ -19,6 +19,7 @@
 #include "input/RaceInput.h"
 #include "menu/Menu.h"
 #include "net/LevelMultiplayer.h"
+#include "net/NetworkSession.h"
 #include "net/RaceClient.h"
 #include "net/RaceProtocol.h"
 #include "net/RaceServer.h"
@@ -44,7 +45,7 @@ bool isRace(int mode)
 
 } // namespace
 
-Game::Game()
+Game::Game() : networkSession(std::make_unique<NetworkSession>(*this))
 {
     raceTracer.trace("(+) Game");
     raceTracer.trace("Game : initializing COM");
@@ -433,6 +434,11 @@ void Game::playAndWait(Sound* sound)
     for (int waited = 0; sound->isPlaying() && waited < limit; waited += 10) {
         wait(10);
     }
+}
+
+MenuNetwork& Game::network()
+{
+    return *networkSession;
 }
 
 void Game::resetFrameTimer()
