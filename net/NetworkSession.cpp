@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/ConfigFile.h"
+#include "base/GameFolders.h"
 #include "base/Tracer.h"
 #include "game/Game.h"
 #include "net/RaceClient.h"
@@ -59,7 +60,8 @@ void NetworkSession::beginJoinInternet()
 {
     char address[internetAddressLength + 1] = "0.0.0.0";
     {
-        ConfigFile internet("internet.txt", ConfigFile::ReadMode);
+        // The player's file, which Lobbex writes.
+        ConfigFile internet(gameFolders.userFile("internet.txt").c_str(), ConfigFile::ReadMode);
         if (internet.isOpen()) {
             internet.readString("server", address, internetAddressLength, "0.0.0.0");
         }
