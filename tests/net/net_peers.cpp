@@ -43,7 +43,10 @@ public:
         }
         case TrackSelected: trackChosen = true; break;
         case StartRace: started = true; break;
-        case StopRace: readStopRace(data, size, results); stopped = true; break;
+        case StopRace:
+            readStopRace(data, size, results);
+            stopped = true;
+            break;
         default: break;
         }
     }
@@ -123,8 +126,8 @@ private:
     void car(bool guaranteed)
     {
         const int x = number % 2 == 1 ? 3000 : -3000;
-        send(writeRecord(CarUpdate, PlayerRecord{id, number, 0, x, (7 - number) * 2000 + position, 0, ownState, 1, 0,
-                                                 0}),
+        send(writeRecord(CarUpdate,
+                         PlayerRecord{id, number, 0, x, (7 - number) * 2000 + position, 0, ownState, 1, 0, 0}),
              guaranteed);
     }
 
