@@ -223,7 +223,11 @@ Sound* Car::loadVehicleSound(const char* value, const char* role, bool throttle,
     if (soundManager == nullptr) {
         return nullptr;
     }
-    return soundManager->Create(path.c_str(), false, 1);
+    Sound* sound = soundManager->Create(path.c_str(), false, 1);
+    if (sound != nullptr && std::strcmp(role, "engine") == 0) {
+        engineFile = path;
+    }
+    return sound;
 }
 
 void Car::createEffects()
@@ -576,27 +580,8 @@ int Car::automaticFrequency() const
 
 int Car::manualFrequency() const
 {
-    const int band = parameters.maxSpeed / parameters.numberOfGears;
-    const int64_t top = parameters.topFrequency;
-    int64_t f;
-    if (gear <= 1) {
-        if (speed < truncateToInt(band * 1.3333334f)) {
-            f = static_cast<int64_t>(parameters.idleFrequency) +
-                truncateToInt(speed * 3.0 / (2.0 * band) *
-                              (static_cast<double>(parameters.topFrequency) - parameters.idleFrequency));
-        } else {
-            f = 2 * top - parameters.idleFrequency;
-        }
-    } else {
-        f = truncateToInt(speed / ((gear - 1 + 0.6666667f) * band) * static_cast<float>(parameters.topFrequency));
-        if (f > 2 * top) {
-            f = 2 * top;
-        }
-        if (f < parameters.idleFrequency / 2) {
-            f = parameters.idleFrequency / 2;
-        }
-    }
-    return truncateToInt(static_cast<double>(f));
+    return manualEngineFrequency(speed, gear, parameters.maxSpeed, parameters.numberOfGears, parameters.idleFrequency,
+                                 parameters.topFrequency);
 }
 
 int Car::gearPower() const
