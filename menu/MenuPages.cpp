@@ -194,26 +194,6 @@ const PageLink pageLinks[] = {
     {GotoDifficulty, DifficultyMenu},
 };
 
-const OptionChoice optionChoices[] = {
-    {UseKeyboard, Option::UseJoystick, 0, ControlsMenu},
-    {UseController, Option::UseJoystick, 1, ControlsMenu},
-    {ForceFeedbackOn, Option::ForceFeedback, 1, ControlsMenu},
-    {ForceFeedbackOff, Option::ForceFeedback, 0, ControlsMenu},
-    {CurvesAtFixedDistance, Option::CurveAnnouncement, 0, GameSettingsMenu},
-    {CurvesBySpeed, Option::CurveAnnouncement, 1, GameSettingsMenu},
-    {CopilotOff, Option::Copilot, 0, GameSettingsMenu},
-    {CopilotCurvesOnly, Option::Copilot, 1, GameSettingsMenu},
-    {CopilotAll, Option::Copilot, 2, GameSettingsMenu},
-    {AutomaticInformationOn, Option::AutomaticInformation, 1, GameSettingsMenu},
-    {AutomaticInformationOff, Option::AutomaticInformation, 0, GameSettingsMenu},
-    {ThreeLaps, Option::Laps, 3, GameSettingsMenu},
-    {FiveLaps, Option::Laps, 5, GameSettingsMenu},
-    {SevenLaps, Option::Laps, 7, GameSettingsMenu},
-    {DifficultyEasy, Option::Difficulty, 0, GameSettingsMenu},
-    {DifficultyNormal, Option::Difficulty, 1, GameSettingsMenu},
-    {DifficultyHard, Option::Difficulty, 2, GameSettingsMenu},
-};
-
 } // namespace
 
 const MenuPageDefinition& menuPageDefinition(MenuPage page)
@@ -239,14 +219,4 @@ MenuPage pageLinkOf(MenuAction action)
         }
     }
     return MenuPageCount;
-}
-
-const OptionChoice* findOptionChoice(MenuAction action)
-{
-    for (const OptionChoice& choice : optionChoices) {
-        if (choice.action == action) {
-            return &choice;
-        }
-    }
-    return nullptr;
 }

@@ -21,6 +21,7 @@ public:
     int nrOfLaps;
     int serverNumber;
     int difficulty;        // 0 easy, 1 normal, 2 hard
+    bool ghostCar = true;  // the record run heard in a time trial
 
 private:
     void setDefaults();
