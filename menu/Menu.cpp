@@ -622,7 +622,7 @@ void Menu::beginJoin(Join kind)
     case Join::Listed: network.beginJoinListed(currentIndex); break;
     case Join::Internet:
         navigation = false;
-        voice.play(voice.prompt("searchingforgames.ogg"));
+        voice.play(voice.prompt("connecting.ogg"));
         network.beginJoinInternet();
         break;
     case Join::Host:
@@ -650,6 +650,9 @@ void Menu::pollJoin(const InputState& input)
     const Join kind = pendingJoin;
     pendingJoin = Join::None;
     finishJoin(kind, state == JoinState::Joined);
+    if (state == JoinState::NoRoom) {
+        voice.play(voice.prompt("noroom.ogg"));
+    }
 }
 
 void Menu::finishJoin(Join kind, bool joined)
@@ -660,11 +663,9 @@ void Menu::finishJoin(Join kind, bool joined)
         gotoPage(joined ? ClientVehicleMenu : MultiplayerMenu);
         break;
     case Join::Internet:
-        if (Sound* searching = voice.prompt("searchingforgames.ogg")) {
-            searching->stop();
+        if (Sound* connecting = voice.prompt("connecting.ogg")) {
+            connecting->stop();
         }
-        // The join held the frame: its time is not driven through.
-        context.resetFrameTimer();
         gotoPage(joined ? ClientVehicleMenu : MultiplayerMenu);
         break;
     case Join::Host:

@@ -26,6 +26,8 @@ const OptionChoice optionChoices[] = {
     {DifficultyEasy, Option::Difficulty, 0, GameSettingsMenu},
     {DifficultyNormal, Option::Difficulty, 1, GameSettingsMenu},
     {DifficultyHard, Option::Difficulty, 2, GameSettingsMenu},
+    {GhostCarOn, Option::GhostCar, 1, GameSettingsMenu},
+    {GhostCarOff, Option::GhostCar, 0, GameSettingsMenu},
 };
 
 } // namespace
@@ -53,6 +55,7 @@ int readOption(MenuContext& context, Option option)
     case Option::AutomaticInformation: return settings.automaticInformation ? 1 : 0;
     case Option::Laps: return settings.nrOfLaps;
     case Option::Difficulty: return settings.difficulty;
+    case Option::GhostCar: return settings.ghostCar ? 1 : 0;
     }
     return -1;
 }
@@ -74,5 +77,6 @@ void writeOption(MenuContext& context, Option option, int value)
     case Option::AutomaticInformation: settings.automaticInformation = value != 0; break;
     case Option::Laps: settings.nrOfLaps = value; break;
     case Option::Difficulty: settings.difficulty = value; break;
+    case Option::GhostCar: settings.ghostCar = value != 0; break;
     }
 }

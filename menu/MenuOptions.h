@@ -13,7 +13,8 @@ enum class Option {
     Copilot,
     AutomaticInformation,
     Laps,
-    Difficulty
+    Difficulty,
+    GhostCar
 };
 
 struct OptionChoice {

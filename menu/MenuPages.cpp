@@ -73,6 +73,7 @@ const MenuEntryDefinition gameSettingsEntries[] = {{"copilot.ogg", GotoCopilot},
                                                    {"automaticinformation.ogg", GotoAutomaticInformation},
                                                    {"nroflaps.ogg", GotoLaps},
                                                    {"difficulty.ogg", GotoDifficulty},
+                                                   {"ghostcar.ogg", GotoGhostCar},
                                                    BACK};
 const MenuEntryDefinition copilotEntries[] = {
     {"off.ogg", CopilotOff}, {"curvesonly.ogg", CopilotCurvesOnly}, {"all.ogg", CopilotAll}, BACK};
@@ -83,6 +84,8 @@ const MenuEntryDefinition automaticInformationEntries[] = {
 const MenuEntryDefinition lapsEntries[] = {{"3.ogg", ThreeLaps}, {"5.ogg", FiveLaps}, {"7.ogg", SevenLaps}, BACK};
 const MenuEntryDefinition difficultyEntries[] = {
     {"easy.ogg", DifficultyEasy}, {"normal.ogg", DifficultyNormal}, {"hard.ogg", DifficultyHard}, BACK};
+
+const MenuEntryDefinition ghostCarEntries[] = {{"on.ogg", GhostCarOn}, {"off.ogg", GhostCarOff}, BACK};
 
 #undef BACK
 #undef TRACKS
@@ -143,6 +146,7 @@ const MenuPageDefinition pages[MenuPageCount] = {
     {"LapsMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, None, ENTRIES(lapsEntries)},
     {"DifficultyMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, None,
      ENTRIES(difficultyEntries)},
+    {"GhostCarMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, None, ENTRIES(ghostCarEntries)},
 };
 
 #undef ENTRIES
@@ -192,6 +196,7 @@ const PageLink pageLinks[] = {
     {GotoAutomaticInformation, AutomaticInformationMenu},
     {GotoLaps, LapsMenu},
     {GotoDifficulty, DifficultyMenu},
+    {GotoGhostCar, GhostCarMenu},
 };
 
 } // namespace

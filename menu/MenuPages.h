@@ -32,6 +32,7 @@ enum MenuPage {
     AutomaticInformationMenu,
     LapsMenu,
     DifficultyMenu,
+    GhostCarMenu,
     MenuPageCount,
 };
 

@@ -143,6 +143,7 @@ TEST_F(MenuPagesTest, EveryPageSpeaksItsEntriesAndEscapesToItsParent)
         {AutomaticInformationMenu, "makeaselection.ogg", GameSettingsMenu},
         {LapsMenu, "makeaselection.ogg", GameSettingsMenu},
         {DifficultyMenu, "makeaselection.ogg", GameSettingsMenu},
+        {GhostCarMenu, "makeaselection.ogg", GameSettingsMenu},
     };
     ASSERT_EQ(std::size(cases), size_t(MenuPageCount));
 
