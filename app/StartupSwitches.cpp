@@ -17,6 +17,8 @@ bool StartupSwitches::read(const char* path)
     file.readInt("SpeechVolume", speechVolume, 100);
     file.readInt("EffectsVolume", effectsVolume, 100);
     file.readInt("AudioLatency", audioLatency, 30);
+    file.readInt("Ducking", ducking, defaultDucking);
+    ducking = std::clamp(ducking, 0, maxDucking);
     for (int* volume : {&musicVolume, &speechVolume, &effectsVolume}) {
         *volume = std::clamp(*volume, 0, 100);
     }
@@ -36,4 +38,5 @@ void StartupSwitches::applyTo(Game& game) const
     game.speechVolume = speechVolume;
     game.effectsVolume = effectsVolume;
     game.audioLatency = audioLatency;
+    game.ducking = ducking;
 }

@@ -127,9 +127,12 @@ public:
     int musicVolume = 100;   // percent, the menu theme
     int speechVolume = 100;  // percent, every spoken prompt and name
     int effectsVolume = 100; // percent, everything else
+    int ducking = 10;        // decibels music and effects go down under speech; 0 off
 
 private:
     void switchMode(int newMode);
+    // Each key that went down this frame, in the sound log.
+    void noteKeyPresses(const InputState& previous);
     void runLobby();
     void takeDownRace();
 

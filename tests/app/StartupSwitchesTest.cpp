@@ -20,6 +20,7 @@ struct SwitchCase {
     int headphones;
     int musicVolume, speechVolume, effectsVolume;
     int audioLatency;
+    int ducking = StartupSwitches::defaultDucking;
 };
 
 const std::string language63(63, 'x');
@@ -50,6 +51,10 @@ const SwitchCase switchCases[] = {
     {"latency in range", "AudioLatency=12\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 12},
     {"latency too short", "AudioLatency=0\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 5},
     {"latency too long", "AudioLatency=99999999999\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 200},
+    {"ducking off", "Ducking=0\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 0},
+    {"ducking deeper", "Ducking=15\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 15},
+    {"ducking clamped", "Ducking=-6\nAudioLatency=40\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 40, 0},
+    {"ducking at most", "Ducking=1000\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, StartupSwitches::maxDucking},
 };
 
 TEST(StartupSwitchesTest, ReadsEveryKeyWithItsDefaultAndOddValues)
@@ -71,6 +76,7 @@ TEST(StartupSwitchesTest, ReadsEveryKeyWithItsDefaultAndOddValues)
         EXPECT_EQ(switches.speechVolume, c.speechVolume);
         EXPECT_EQ(switches.effectsVolume, c.effectsVolume);
         EXPECT_EQ(switches.audioLatency, c.audioLatency);
+        EXPECT_EQ(switches.ducking, c.ducking);
 
         Game game;
         switches.applyTo(game);
@@ -82,6 +88,7 @@ TEST(StartupSwitchesTest, ReadsEveryKeyWithItsDefaultAndOddValues)
         EXPECT_EQ(game.speechVolume, c.speechVolume);
         EXPECT_EQ(game.effectsVolume, c.effectsVolume);
         EXPECT_EQ(game.audioLatency, c.audioLatency);
+        EXPECT_EQ(game.ducking, c.ducking);
     }
 }
 
