@@ -5,8 +5,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/MainDialog.h"
+#include "base/GameFolders.h"
 #include "base/Tracer.h"
 #include "game/Game.h"
 #include "input/KeyCodes.h"
@@ -58,10 +60,19 @@ bool GameApp::InitInstance()
         return false;
     }
 
-    startupSwitches.read("racing.cfg");
+    // A first start of an installed game makes the player's folder, with a
+    // racing.cfg of the shipped defaults to edit.
+    std::string folderProblem;
+    const bool userFolderReady = prepareUserFolder(gameFolders, folderProblem);
+    startupSwitches.read(gameFolders.userFile("racing.cfg").c_str());
     // Nothing traced before this point is written anywhere.
     if (startupSwitches.enableTracing != 0) {
-        enableTracingToFile("tracing.txt");
+        enableTracingToFile(gameFolders.userFile("tracing.txt").c_str());
+    }
+    raceTracer.trace("GameApp::InitInstance : data folder %s, user folder %s", GameFolders::shown(gameFolders.data),
+                     GameFolders::shown(gameFolders.user));
+    if (!userFolderReady) {
+        raceTracer.trace("(!) GameApp::InitInstance : %s", folderProblem.c_str());
     }
 
     gamePointer = std::make_unique<Game>();

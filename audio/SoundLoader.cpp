@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -127,7 +128,7 @@ int SoundLoader::openAlFormat(const WaveFormat& format)
 {
     if (format.formatTag != WaveFormat::pcmTag || format.samplesPerSecond < unsigned(Sound::minimumFrequency) ||
         format.samplesPerSecond > unsigned(Sound::maximumFrequency) ||
-        format.blockAlign != format.channels * format.bitsPerSample / 8) {
+        uint32_t(format.blockAlign) != uint32_t(format.channels) * format.bitsPerSample / 8) {
         return 0;
     }
     if (format.channels == 1 && format.bitsPerSample == 8) {
@@ -154,13 +155,27 @@ void SoundLoader::traceBufferError(unsigned code, const char* reason)
 
 std::shared_ptr<const SoundData> SoundLoader::loadWave(const char* name)
 {
+    return decodeWave(name, nullptr, 0);
+}
+
+std::shared_ptr<const SoundData> SoundLoader::loadWave(const char* name, const uint8_t* bytes, std::size_t size)
+{
+    // An empty image is an empty file: it is there, and holds no sound.
+    static const uint8_t nothing = 0;
+    return decodeWave(name, bytes != nullptr ? bytes : &nothing, size);
+}
+
+std::shared_ptr<const SoundData> SoundLoader::decodeWave(const char* name, const uint8_t* image, std::size_t imageSize)
+{
     std::unique_ptr<WaveFile> waveFile(new (std::nothrow) WaveFile);
     std::shared_ptr<SoundData> data(new (std::nothrow) SoundData);
     if (!waveFile || !data) {
         dxTracer.trace("(!) SoundManager::Create : Out of memory.");
         return nullptr;
     }
-    if (waveFile->open(name, nullptr, WaveFile::readMode) != 0 || waveFile->getDataSize() == 0) {
+    const int opened = image != nullptr ? waveFile->openImage(name, image, imageSize)
+                                        : waveFile->open(name, nullptr, WaveFile::readMode);
+    if (opened != 0 || waveFile->getDataSize() == 0) {
         dxTracer.trace("(!) SoundManager::Create : Size of Wavefile == 0.");
         return nullptr;
     }
@@ -223,8 +238,22 @@ std::shared_ptr<const SoundData> SoundLoader::loadOgg(const char* path)
     }
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     std::fclose(file);
+    return decodeOgg(path, bytes.data(), bytes.size());
+}
 
-    MemoryStream memory{bytes.data(), bytes.size(), 0};
+std::shared_ptr<const SoundData> SoundLoader::loadOgg(const char* name, const uint8_t* bytes, std::size_t size)
+{
+    if (size > maximumBytes) {
+        traceBufferError(AL_INVALID_VALUE, "unsupported buffer size");
+        return nullptr;
+    }
+    static const uint8_t nothing = 0;
+    return decodeOgg(name, bytes != nullptr ? bytes : &nothing, size);
+}
+
+std::shared_ptr<const SoundData> SoundLoader::decodeOgg(const char* path, const uint8_t* bytes, std::size_t length)
+{
+    MemoryStream memory{bytes, length, 0};
     const ov_callbacks callbacks = {readMemory, seekMemory, nullptr, tellMemory};
     OggVorbis_File stream;
     if (ov_open_callbacks(&memory, &stream, nullptr, 0, callbacks) != 0) {
@@ -251,14 +280,15 @@ std::shared_ptr<const SoundData> SoundLoader::loadOgg(const char* path)
     format.samplesPerSecond = uint32_t(std::min<long>(info->rate, 0x7FFFFFFF));
     format.bitsPerSample = 16;
     format.blockAlign = uint16_t(format.channels * 2);
-    format.averageBytesPerSecond = format.samplesPerSecond * format.blockAlign;
+    format.averageBytesPerSecond =
+        uint32_t(std::min<uint64_t>(uint64_t(format.samplesPerSecond) * format.blockAlign, UINT32_MAX));
     if (openAlFormat(format) == 0) {
         traceBufferError(AL_INVALID_ENUM, "unsupported sample format");
         return nullptr;
     }
     // The length is a claim of the last page. A stream whose packets cannot
     // decode to that many frames is refused before anything is set aside.
-    if (uint64_t(frames) > packetsAtMost(bytes.data(), bytes.size()) * maximumFramesPerPacket) {
+    if (uint64_t(frames) > packetsAtMost(bytes, length) * maximumFramesPerPacket) {
         traceBufferError(AL_INVALID_VALUE, "the stream is too short for the length it claims");
         return nullptr;
     }

@@ -9,12 +9,15 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "audio/Sound.h"
 #include "audio/SoundLoader.h"
+#include "base/GameFolders.h"
 #include "base/Tracer.h"
 
 namespace {
@@ -387,8 +390,13 @@ Sound* SoundManager::Create(const char* name, bool is3D, unsigned bufferCount)
 
 Sound* SoundManager::Create(int resourceId, bool is3D, unsigned bufferCount)
 {
+    // A file named like the built-in sound takes its place: the player's own,
+    // or one in the shipped content.
     const std::string name = "#" + std::to_string(resourceId);
-    return Create(name.c_str(), is3D, bufferCount);
+    const std::string file = gameFolders.contentFile(name);
+    std::error_code error;
+    const bool replaced = file != name && std::filesystem::is_regular_file(file, error);
+    return Create(replaced ? file.c_str() : name.c_str(), is3D, bufferCount);
 }
 
 Sound* SoundManager::CreateOgg(const char* path, bool is3D, unsigned bufferCount)

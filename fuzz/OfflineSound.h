@@ -1,21 +1,17 @@
 #pragma once
 
-// What the sound fuzz targets share: a sound manager on an offline device,
-// trace lines formatted (so their arguments are checked) and then dropped,
-// and a scratch file for the fuzzer's bytes.
+// What the sound fuzz targets that play share: a sound manager on an offline
+// device, trace lines dropped, and a scratch file for the fuzzer's bytes.
 #include <memory>
 
+#include "DroppedTrace.h"
 #include "ScratchFile.h"
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
-#include "base/ConfigFile.h"
-#include "base/Tracer.h"
 
 struct OfflineSound {
     explicit OfflineSound(const char* scratchName) : scratch(scratchName)
     {
-        dxTracer.setOutput(&traceFile);
-        dxTracer.setEnabled(true);
         manager = SoundManager::createLoopback(44100);
     }
 
@@ -32,7 +28,7 @@ struct OfflineSound {
     // dropped so that the next input is read afresh.
     void forget() { manager->releaseUnusedData(); }
 
-    ConfigFile traceFile{"/dev/null", ConfigFile::WriteMode};
+    DroppedTrace trace;
     std::unique_ptr<SoundManager> manager;
     ScratchFile scratch;
 };

@@ -1,5 +1,6 @@
 // Arbitrary bytes as an Ogg Vorbis file, decoded into a sound on an offline
-// device.
+// device. The decoding alone, from memory, runs many times faster in
+// fuzz_ogg_parse.
 #include <cstdint>
 #include <memory>
 #include <string>

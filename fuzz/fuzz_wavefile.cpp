@@ -1,41 +1,17 @@
-// Arbitrary bytes as a WAVE file: read from memory (as a built-in sound is),
-// from a file, and turned into a sound on an offline device.
+// Arbitrary bytes as a WAVE file: read from a file, and turned into a sound
+// on an offline device. The parsing from memory, without the file and the
+// device, runs many times faster in fuzz_wavefile_parse.
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "OfflineSound.h"
+#include "WaveReading.h"
 #include "audio/WaveFile.h"
-
-namespace {
-
-// Reads the whole data chunk in pieces, as far as the bytes go.
-void readInPieces(WaveFile& wave)
-{
-    std::vector<unsigned char> piece(4096);
-    uint32_t left = wave.getDataSize();
-    while (left > 0) {
-        uint32_t got = 0;
-        if (wave.read(piece.data(), uint32_t(piece.size()), &got) != 0 || got == 0) {
-            break;
-        }
-        left -= std::min(left, got);
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static OfflineSound setup("wavefile.wav");
-
-    {
-        WaveFile wave;
-        if (wave.openImage("#1", data, size) == 0) {
-            readInPieces(wave);
-        }
-    }
 
     const char* path = setup.scratch.write(data, size);
     {

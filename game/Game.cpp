@@ -10,6 +10,7 @@
 
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
+#include "base/GameFolders.h"
 #include "base/RandomNumber.h"
 #include "base/Tracer.h"
 #include "game/LevelSingleRace.h"
@@ -398,10 +399,10 @@ Sound* Game::loadLanguageSound(const char* fileName, bool is3D)
     if (!soundManager || fileName == nullptr) {
         return nullptr;
     }
-    std::string path = std::string("Sounds/") + language + "/" + fileName;
+    std::string path = gameFolders.dataFile(std::string("Sounds/") + language + "/" + fileName);
     Sound* sound = soundManager->CreateOgg(path.c_str(), is3D, 1);
     if (sound == nullptr) {
-        path = std::string("Sounds/en/") + fileName;
+        path = gameFolders.dataFile(std::string("Sounds/en/") + fileName);
         sound = soundManager->CreateOgg(path.c_str(), is3D, 1);
     }
     if (sound == nullptr) {

@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "audio/Sound.h"
 #include "base/ConfigFile.h"
+#include "base/GameFolders.h"
 #include "base/Tracer.h"
 #include "game/Game.h"
 #include "input/KeyCodes.h"
@@ -73,7 +75,7 @@ void LevelTimeTrial::run(float dt)
 
 int LevelTimeTrial::readRecord()
 {
-    ConfigFile file(recordFile, ConfigFile::ReadMode);
+    ConfigFile file(gameFolders.userFile(recordFile).c_str(), ConfigFile::ReadMode);
     if (!file.isOpen()) {
         return 0;
     }
@@ -86,10 +88,11 @@ int LevelTimeTrial::readRecord()
 
 bool LevelTimeTrial::writeRecord(int milliseconds)
 {
-    const bool exists = std::filesystem::exists(recordFile);
-    ConfigFile file(recordFile, ConfigFile::ReadMode | ConfigFile::WriteMode | (exists ? 0 : ConfigFile::CreateMode));
+    const std::string path = gameFolders.userFile(recordFile);
+    const bool exists = std::filesystem::exists(path);
+    ConfigFile file(path.c_str(), ConfigFile::ReadMode | ConfigFile::WriteMode | (exists ? 0 : ConfigFile::CreateMode));
     if (!file.isOpen()) {
-        raceTracer.trace("(!) LevelTimeTrial::writeRecord : cannot write %s", recordFile);
+        raceTracer.trace("(!) LevelTimeTrial::writeRecord : cannot write %s", path.c_str());
         return false;
     }
     file.writeInt(recordName().c_str(), milliseconds);

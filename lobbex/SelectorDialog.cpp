@@ -23,8 +23,8 @@ void setAccessibleName(GtkWidget* widget, const char* name)
 
 } // namespace
 
-SelectorDialog::SelectorDialog()
-    : setting("internet.txt", [this](const char* text, const char* title) { showMessage(text, title); })
+SelectorDialog::SelectorDialog(const std::string& path)
+    : setting(path, [this](const char* text, const char* title) { showMessage(text, title); })
 {
     build();
 }

@@ -2,13 +2,16 @@
 
 #include "lobbex/ServerSetting.h"
 
+#include <string>
+
 #include <gtk/gtk.h>
 
 // The program's one dialog: the server name to edit, the computer's own
 // address, and a button that copies that address to the clipboard.
 class SelectorDialog {
 public:
-    SelectorDialog();
+    // path: the internet.txt to edit.
+    explicit SelectorDialog(const std::string& path);
     virtual ~SelectorDialog();
 
     SelectorDialog(const SelectorDialog&) = delete;

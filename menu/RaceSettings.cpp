@@ -1,18 +1,21 @@
 #include "menu/RaceSettings.h"
 
 #include <cstdio>
+#include <string>
 
 #include "base/ConfigFile.h"
+#include "base/GameFolders.h"
 #include "base/RandomNumber.h"
 #include "base/Tracer.h"
 
 namespace {
 
-const char* const settingsPath = "settings.bin";
+// The player's file, in the user folder.
+std::string settingsPath() { return gameFolders.userFile("settings.bin"); }
 // The file is written under this name first and then renamed over the old
 // one, so that a write cut short (full disk, power loss) never leaves a
 // truncated settings file behind: the player keeps the previous settings.
-const char* const settingsTemporaryPath = "settings.bin.new";
+std::string settingsTemporaryPath() { return gameFolders.userFile("settings.bin.new"); }
 
 const int defaultJoystickBinding[8] = {1, 2, 4, 3, 18, 17, 19, 20};
 // DIK_LEFT, DIK_RIGHT, DIK_UP, DIK_DOWN, DIK_A, DIK_Z, DIK_SPACE, DIK_TAB
@@ -97,7 +100,7 @@ void RaceSettings::read() {
     raceTracer.trace("RaceSettings : reading settings...");
     int values[valueCount];
     {
-        ConfigFile file(settingsPath, ConfigFile::ReadMode);
+        ConfigFile file(settingsPath().c_str(), ConfigFile::ReadMode);
         if (!file.isOpen()) {
             raceTracer.trace("RaceSettings : failed to open 'settings.bin', creating new...");
             write();
@@ -115,7 +118,7 @@ void RaceSettings::write() {
     int values[valueCount];
     toValues(*this, values);
     {
-        ConfigFile file(settingsTemporaryPath, ConfigFile::WriteMode | ConfigFile::CreateMode);
+        ConfigFile file(settingsTemporaryPath().c_str(), ConfigFile::WriteMode | ConfigFile::CreateMode);
         if (!file.isOpen()) return;
         for (int value : values) file.writeNumber(value);
         // The stream reports no write error, so the new file is read back
@@ -124,13 +127,13 @@ void RaceSettings::write() {
         for (int value : values) {
             if (file.readNumber() != value) {
                 raceTracer.trace("(!) RaceSettings::write : failed to write 'settings.bin'");
-                std::remove(settingsTemporaryPath);
+                std::remove(settingsTemporaryPath().c_str());
                 return;
             }
         }
     }
-    if (std::rename(settingsTemporaryPath, settingsPath) != 0) {
+    if (std::rename(settingsTemporaryPath().c_str(), settingsPath().c_str()) != 0) {
         raceTracer.trace("(!) RaceSettings::write : failed to replace 'settings.bin'");
-        std::remove(settingsTemporaryPath);
+        std::remove(settingsTemporaryPath().c_str());
     }
 }

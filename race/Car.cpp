@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
 #include "base/ConfigFile.h"
+#include "base/GameFolders.h"
 #include "base/Tracer.h"
 #include "input/ForceFeedbackEffect.h"
 #include "input/InputManager.h"
@@ -133,7 +135,7 @@ Car::Car(RaceContext& context, const char* vehicleName, Track* track)
         }
     } else {
         vehicleIndex = 0;
-        readVehicleFile(vehicleName != nullptr ? vehicleName : "");
+        readVehicleFile(gameFolders.contentFile(vehicleName != nullptr ? vehicleName : "").c_str());
         wipers = wipersFromFile;
     }
     if (soundManager) {
@@ -230,13 +232,14 @@ Sound* Car::loadVehicleSound(const char* value, const char* role, bool throttle,
         }
         return soundManager->Create(resource, false, 1);
     }
-    char path[vehicleSoundLength + 16];
-    std::snprintf(path, sizeof path, "Vehicles/%s", value);
-    raceTracer.trace("Car::Car : loading %s sound '%s'", role, path);
+    char name[vehicleSoundLength + 16];
+    std::snprintf(name, sizeof name, "Vehicles/%s", value);
+    const std::string path = gameFolders.contentFile(name);
+    raceTracer.trace("Car::Car : loading %s sound '%s'", role, path.c_str());
     if (soundManager == nullptr) {
         return nullptr;
     }
-    return soundManager->Create(path, false, 1);
+    return soundManager->Create(path.c_str(), false, 1);
 }
 
 void Car::createEffects()
@@ -248,15 +251,19 @@ void Car::createEffects()
     if (joystick == nullptr || !joystick->hasForceFeedback() || !context->forceFeedbackWanted()) {
         return;
     }
-    carStartEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/carstart.ffe");
-    crashEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/crash.ffe");
-    springEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/spring.ffe");
-    engineEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/engine.ffe");
-    curbLeftEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/curbleft.ffe");
-    curbRightEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/curbright.ffe");
-    gravelEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/gravel.ffe");
-    bumpLeftEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/bumpleft.ffe");
-    bumpRightEffect = std::make_unique<ForceFeedbackEffect>(*joystick, "effects/bumpright.ffe");
+    // The effect files are shipped content.
+    auto effect = [joystick](const char* file) {
+        return std::make_unique<ForceFeedbackEffect>(*joystick, gameFolders.dataFile(file).c_str());
+    };
+    carStartEffect = effect("effects/carstart.ffe");
+    crashEffect = effect("effects/crash.ffe");
+    springEffect = effect("effects/spring.ffe");
+    engineEffect = effect("effects/engine.ffe");
+    curbLeftEffect = effect("effects/curbleft.ffe");
+    curbRightEffect = effect("effects/curbright.ffe");
+    gravelEffect = effect("effects/gravel.ffe");
+    bumpLeftEffect = effect("effects/bumpleft.ffe");
+    bumpRightEffect = effect("effects/bumpright.ffe");
     gravelEffect->gain(0);
 }
 

@@ -7,11 +7,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
+#include "base/GameFolders.h"
 #include "base/Tracer.h"
 #include "race/RaceContext.h"
 
@@ -225,6 +227,16 @@ std::FILE* openRegularFile(const char* path)
 
 } // namespace
 
+int Track::builtInCount()
+{
+    return static_cast<int>(std::size(builtInTracks));
+}
+
+const char* Track::builtInName(int index)
+{
+    return index >= 0 && index < builtInCount() ? builtInTracks[index].name : nullptr;
+}
+
 Track::Track(const char* trackName, RaceContext& context) : context(&context)
 {
     if (trackName == nullptr) {
@@ -248,7 +260,7 @@ Track::Track(const char* trackName, RaceContext& context) : context(&context)
         usable = checkSegments(trackName);
     } else {
         fromFile = true;
-        usable = readFile(trackName) && checkSegments(trackName);
+        usable = readFile(gameFolders.contentFile(trackName).c_str()) && checkSegments(trackName);
     }
     if (SoundManager* sounds = context.sounds()) {
         ambienceA.reset(sounds->Create(146, false, 1));

@@ -48,6 +48,10 @@ public:
     // A track file with more segments than this is refused as damaged.
     static constexpr uint32_t maxSegments = 65536;
 
+    // The tracks built into the game, by index 0..builtInCount() - 1.
+    static int builtInCount();
+    static const char* builtInName(int index);
+
     RaceContext* context;
     bool fromFile = false;
     uint32_t segmentCount = 0;

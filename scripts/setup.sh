@@ -13,6 +13,9 @@ packages=(
   flite espeak-ng vorbis-tools sox python3
   # GUI and whole-game tests
   xvfb xdotool xclip imagemagick iproute2 xauth
+  # the installation's checks (desktop entries, AppStream, manual pages) and the package
+  desktop-file-utils appstream man-db groff-base
+  debhelper dpkg-dev fakeroot lintian
 )
 
 missing=()

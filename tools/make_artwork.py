@@ -6,6 +6,8 @@
            sound waves rising from the horizon
   151.bmp  the maker's badge, 96 x 63 pixels (64 x 39 dialog units)
   128.bmp  the window icon, 64 x 64 pixels with an alpha channel
+  dist/icons/hicolor/<n>x<n>/apps/drivane.png
+           the same icon for desktops, at the sizes of the hicolor theme
 
 Pure Python, no packages: every pixel is computed from distances to the
 shapes of the scene, and a shape's edge covers a pixel in proportion to how
@@ -15,12 +17,13 @@ script always writes the same files.
 
 The files are embedded into the program at build time (app/CMakeLists.txt).
 
-usage: make_artwork.py [--out resources/pictures]
+usage: make_artwork.py [--out resources/pictures] [--icons dist/icons]
 """
 import argparse
 import math
 import os
 import struct
+import zlib
 
 # --- colours (red, green, blue on 0..1) -------------------------------------
 
@@ -393,10 +396,34 @@ def write_bmp32(path, rows):
         out.write(header + info + pixels)
 
 
+def write_png(path, rows):
+    """An 8-bit RGBA PNG, unfiltered rows, compressed at level 9."""
+    height, width = len(rows), len(rows[0])
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)
+        for pixel in row:
+            raw += bytes(byte(channel) for channel in pixel)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+                  + chunk(b"IEND", b""))
+
+
+# The sizes desktops look for in the hicolor theme.
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser.add_argument("--out", default=os.path.join(root, "resources", "pictures"))
+    parser.add_argument("--icons", default=os.path.join(root, "dist", "icons"))
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
@@ -404,6 +431,11 @@ def main():
     write_bmp24(os.path.join(args.out, "151.bmp"), render(Badge(96, 63), 96, 63))
     write_bmp32(os.path.join(args.out, "128.bmp"), render(Icon(64), 64, 64))
     print("make_artwork: pictures in", args.out)
+    for size in ICON_SIZES:
+        folder = os.path.join(args.icons, "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        write_png(os.path.join(folder, "drivane.png"), render(Icon(size), size, size))
+    print("make_artwork: desktop icons in", args.icons)
 
 
 if __name__ == "__main__":

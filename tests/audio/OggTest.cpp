@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "AudioTestSupport.h"
+#include "audio/SoundLoader.h"
 
 using namespace audiotest;
 
@@ -51,6 +52,15 @@ TEST_F(OggTest, DecodesTheWholeStreamInto16BitSamples)
         EXPECT_EQ(sound->getByteLength(), uint32_t(c.frames) * c.channels * 2);
         EXPECT_FLOAT_EQ(sound->length(), float(c.frames) / c.rate);
         EXPECT_EQ(sound->getFrequency(), c.rate);
+
+        // The same bytes decode the same from memory.
+        const std::string bytes = readFile("tone.ogg");
+        const auto fromFile = SoundLoader::loadOgg("tone.ogg");
+        const auto fromMemory =
+            SoundLoader::loadOgg("tone.ogg", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_NE(fromFile, nullptr);
+        ASSERT_NE(fromMemory, nullptr);
+        EXPECT_EQ(fromMemory->samples, fromFile->samples);
     }
 
     // The tone plays at its level: a sine of amplitude 0.5 has an RMS of 0.354.

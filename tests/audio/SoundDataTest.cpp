@@ -2,6 +2,7 @@
 
 #include "AudioTestSupport.h"
 #include "audio/EmbeddedResource.h"
+#include "audio/SoundLoader.h"
 
 using namespace audiotest;
 
@@ -96,6 +97,49 @@ TEST_F(SoundDataTest, LengthComesFromTheRateAndTheFrameSize)
         ASSERT_NE(sound, nullptr) << c.averageBytesPerSecond;
         EXPECT_FLOAT_EQ(sound->length(), float(c.frames) / c.rate) << c.averageBytesPerSecond;
     }
+}
+
+// Formats OpenAL cannot play are refused, from a file and from memory alike,
+// whatever the header's fields multiply to; one that plays reads the same
+// both ways.
+TEST_F(SoundDataTest, FormatsOpenALCannotPlayAreRefusedAtAnySize)
+{
+    const std::string data = chunk("data", std::string(64, '\x40'));
+    auto format = [](uint16_t tag, uint16_t channels, uint32_t rate, uint16_t blockAlign, uint16_t bits) {
+        return chunk("fmt ",
+                     le16(tag) + le16(channels) + le32(rate) + le32(rate * blockAlign) + le16(blockAlign) + le16(bits));
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        // 108 bytes whose channels times bits per sample (54529 * 65528)
+        // do not fit in an int.
+        {"huge channels and bits", riff("WAVE", format(1, 54529, 22050, 0, 65528) + data)},
+        {"six channels", riff("WAVE", format(1, 6, 22050, 12, 16) + data)},
+        {"block align disagrees", riff("WAVE", format(1, 1, 22050, 4, 16) + data)},
+        {"rate too high", riff("WAVE", format(1, 1, 300000, 2, 16) + data)},
+    };
+    EXPECT_EQ(cases[0].bytes.size(), 108u);
+    for (const Case& c : cases) {
+        writeFile("refused.wav", c.bytes);
+        trace.fresh();
+        EXPECT_EQ(manager->Create("refused.wav", false, 1), nullptr) << c.what;
+        EXPECT_NE(trace.fresh().find("creating soundbuffer. ("), std::string::npos) << c.what;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        EXPECT_EQ(SoundLoader::loadWave("refused.wav", bytes, c.bytes.size()), nullptr) << c.what;
+    }
+
+    const std::string playable = wave16(2, 22050, constant(50, 1000));
+    writeFile("playable.wav", playable);
+    const auto fromFile = SoundLoader::loadWave("playable.wav");
+    const auto fromMemory =
+        SoundLoader::loadWave("playable.wav", reinterpret_cast<const uint8_t*>(playable.data()), playable.size());
+    ASSERT_NE(fromFile, nullptr);
+    ASSERT_NE(fromMemory, nullptr);
+    EXPECT_EQ(fromMemory->samples, fromFile->samples);
+    EXPECT_EQ(fromMemory->samples.size(), 100u);
 }
 
 // Levels 1, 2, 3, ... (in steps of 3000) for 1000 frames each: the level

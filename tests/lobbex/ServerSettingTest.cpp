@@ -157,7 +157,7 @@ TEST(ServerSettingValue, CutNeverSplitsACharacter)
 
 TEST(LobbexVersion, DesktopFileCarriesTheProgramVersion)
 {
-    std::ifstream desktop(DRIVANE_SOURCE_DIR "/lobbex/lobbex.desktop");
+    std::ifstream desktop(DRIVANE_SOURCE_DIR "/dist/org.quorvid.lobbex.desktop");
     ASSERT_TRUE(desktop);
     std::string line;
     std::string version;

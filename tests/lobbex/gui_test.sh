@@ -131,8 +131,10 @@ clipboard_change() {
 }
 
 main_title='^Quorvid - Lobbex$'
+# Game folders of a portable game (they hold Sounds/), so that lobbex keeps to
+# them rather than to the player's folder in the home folder.
 folder="$work/game"
-mkdir "$folder"
+mkdir -p "$folder/Sounds"
 original=$'# Drivane internet game\nport=25989\nserver=old.example.org\nname=Player One\n'
 printf '%s' "$original" >"$folder/internet.txt"
 
@@ -189,7 +191,7 @@ fi
 
 echo "== No internet.txt: the message, then OK creates nothing"
 empty="$work/empty"
-mkdir "$empty"
+mkdir -p "$empty/Sounds"
 if start_lobbex "$empty" '^Lobbex$'; then
     x key Return
     window=$(x search --sync --onlyvisible --name "$main_title" | head -n1)
