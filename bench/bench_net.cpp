@@ -145,7 +145,7 @@ struct Race {
         server.startRace();
     }
 
-    RaceServer server{nullptr};
+    RaceServer server;
     std::vector<std::unique_ptr<Player>> players;
 };
 

@@ -27,7 +27,7 @@ void check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Neither is started: nothing goes out on the network.
-    RaceServer server(nullptr);
+    RaceServer server;
     RaceClient client(nullptr);
     constexpr uint32_t connections = 10;
     for (uint32_t id = 1; id <= connections; ++id) {
@@ -50,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         client.onPacket(0, datagram, length);
         if (sender & 0x80) {
             server.update(0.1f);
+        }
+        if ((sender & 0x30) == 0x30) {
+            server.startRace();
+        } else if ((sender & 0x30) == 0x20) {
+            server.stopRunningRace();
         }
         if (sender & 0x40) {
             server.onRemoveConnection(sender % (connections + 2));

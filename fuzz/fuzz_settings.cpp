@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "menu/RaceSettings.h"
+#include "settings/RaceSettings.h"
 
 namespace {
 

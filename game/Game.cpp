@@ -20,6 +20,7 @@
 #include "input/RaceInput.h"
 #include "menu/Menu.h"
 #include "net/LevelMultiplayer.h"
+#include "net/NetworkSession.h"
 #include "net/RaceClient.h"
 #include "net/RaceProtocol.h"
 #include "net/RaceServer.h"
@@ -45,7 +46,7 @@ bool isRace(int mode)
 
 } // namespace
 
-Game::Game()
+Game::Game() : networkSession(std::make_unique<NetworkSession>(*this))
 {
     raceTracer.trace("(+) Game");
     raceTracer.trace("Game : initializing COM");
@@ -98,7 +99,7 @@ void Game::initialize(void* window)
     inputManager->initialize(window);
     raceInput = std::make_unique<RaceInput>(settings, inputManager.get());
     raceInput->initialize();
-    raceServer = std::make_unique<RaceServer>(this);
+    raceServer = std::make_unique<RaceServer>();
     raceClient = std::make_unique<RaceClient>(this);
     frameTimer.elapsedMicroseconds();
     raceClock = 0.0f;
@@ -132,6 +133,12 @@ void Game::step(float dt)
     }
     if (raceInput) {
         raceInput->setState(inputState);
+    }
+
+    // The race session runs whatever this game shows: the host may be in the
+    // menus while the others race.
+    if (hosting && raceServer) {
+        raceServer->update(dt);
     }
 
     inFrame = true;
@@ -186,9 +193,6 @@ void Game::noteKeyPresses(const InputState& previous)
 
 void Game::runLobby()
 {
-    if (hosting && raceServer) {
-        raceServer->sendTrackInfo(trackName, settings.nrOfLaps);
-    }
     // A lost server, or Escape, leads back to the multiplayer menu: without
     // them a guest whose host went away would wait here for ever.
     if (!raceClient || raceClient->sessionLost() || inputState.keys[DIK_ESCAPE]) {
@@ -244,6 +248,10 @@ void Game::switchMode(int newMode)
     case ModeMenu:
         if (isRace(leaving)) {
             takeDownRace();
+        }
+        // The host leaving its race ends it for everybody, with the results so far.
+        if (leaving == ModeMultiplayerRace && hosting && raceServer) {
+            raceServer->stopRunningRace();
         }
         menu = std::make_unique<Menu>(*this);
         menu->initialize();
@@ -302,6 +310,11 @@ void Game::switchMode(int newMode)
     }
     case ModeMultiplayerLobby:
         leaveMenu();
+        // The host's choice goes to everybody, and again every second until
+        // the race starts.
+        if (hosting && raceServer) {
+            raceServer->chooseTrack(trackName, settings.nrOfLaps);
+        }
         mode = ModeMultiplayerLobby;
         break;
     default: break;
@@ -353,7 +366,7 @@ void Game::stopEnumSessions()
 void Game::startServer()
 {
     if (raceServer) {
-        raceServer->initialize();
+        raceServer->initialize(settings.serverNumber);
     }
     hosting = true;
 }
@@ -450,6 +463,11 @@ void Game::playAndWait(Sound* sound)
     for (int waited = 0; sound->isPlaying() && waited < limit; waited += 10) {
         wait(10);
     }
+}
+
+MenuNetwork& Game::network()
+{
+    return *networkSession;
 }
 
 void Game::resetFrameTimer()

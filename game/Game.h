@@ -6,8 +6,9 @@
 
 #include "base/Timer.h"
 #include "input/InputState.h"
-#include "menu/RaceSettings.h"
+#include "menu/MenuContext.h"
 #include "race/RaceContext.h"
+#include "settings/RaceSettings.h"
 
 class SoundManager;
 class Sound;
@@ -19,22 +20,13 @@ class LevelSingleRace;
 class LevelMultiplayer;
 class RaceServer;
 class RaceClient;
-
-enum GameMode {
-    ModeMenu = 0,
-    ModeQuickStart = 2,
-    ModeTimeTrial = 3,
-    ModeSingleRace = 4,
-    ModeAdventure = 5,
-    ModeMultiplayerRace = 6,
-    ModeMultiplayerLobby = 7,
-};
+class NetworkSession;
 
 // The controller: owns every long-lived object and exactly one mode at a time.
 // The members other parts of the game read are public, under the names those
 // parts use (game.soundManager, game.settings, game.raceClock, ...); the race
-// classes see it through the narrower RaceContext.
-class Game : public RaceContext {
+// classes see it through the narrower RaceContext, the menu through MenuContext.
+class Game : public RaceContext, public MenuContext {
 public:
     Game();
     virtual ~Game();
@@ -51,11 +43,11 @@ public:
     // Records the switch; when called from inside the running mode's frame it
     // takes effect right after that frame returns, so a mode is never freed
     // while it still runs.
-    void setMode(int newMode);
+    void setMode(int newMode) override;
 
-    void setTrack(const char* name);
-    void setVehicle(const char* name);
-    void setAutomaticTransmission(bool automatic);
+    void setTrack(const char* name) override;
+    void setVehicle(const char* name) override;
+    void setAutomaticTransmission(bool automatic) override;
     void setLanguage(const char* code);
 
     // A spoken prompt from "Sounds/<language>/<file>", falling back to
@@ -63,7 +55,7 @@ public:
     Sound* loadLanguageSound(const char* fileName, bool is3D) override;
 
     bool raceStarted() const override;
-    void resetFrameTimer();
+    void resetFrameTimer() override;
 
     // Network games, for the menu: the race client searches and joins, the
     // race server hosts. Joins block until joined (0) or failed (-1).
@@ -94,6 +86,11 @@ public:
     int curveAnnouncement() const override { return settings.curveAnnouncement; }
     bool forceFeedbackWanted() const override { return settings.forceFeedback && settings.useJoystick; }
 
+    // MenuContext (sounds, loadLanguageSound and controls as above)
+    RaceSettings& playerSettings() override { return settings; }
+    const InputState& frameInput() const override { return inputState; }
+    MenuNetwork& network() override;
+
     // Handed in by the shell: handles the window's pending events. May be empty.
     std::function<void()> pumpEvents;
 
@@ -119,6 +116,7 @@ public:
     bool reverseStereo = false;
     char language[64] = "en";
     bool hosting = false;
+    std::unique_ptr<NetworkSession> networkSession; // the menu's network games
 
     // Start-up switches beyond the classic ones, set by the shell from
     // racing.cfg before initialize().

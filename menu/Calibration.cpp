@@ -1,9 +1,19 @@
 #include "menu/Calibration.h"
 
+#include "audio/Sound.h"
+#include "input/KeyCodes.h"
 #include "input/RaceInput.h"
-#include "menu/RaceSettings.h"
+#include "menu/MenuContext.h"
+#include "settings/RaceSettings.h"
 
 namespace {
+
+const char* const promptFiles[Calibration::promptCount] = {
+    "followinstructions.ogg", "centerjoystick.ogg", "steerleft.ogg",
+    "steerright.ogg",         "throttle.ogg",       "brake.ogg",
+    "shiftgearup.ogg",        "shiftgeardown.ogg",  "usehorn.ogg",
+    "requestinformation.ogg",
+};
 
 // Codes 1..16 are the halves of the eight axes (odd below the centre, even
 // above it, by more than the threshold); 17..20 the four buttons.
@@ -112,6 +122,44 @@ bool Calibration::take(const InputState& state)
     }
     ++currentStep;
     return true;
+}
+
+Calibration::Outcome Calibration::advance(const InputState& state)
+{
+    if (state.keys[DIK_ESCAPE] != 0) {
+        return Outcome::Cancelled;
+    }
+    if (!take(state)) {
+        return Outcome::Waiting;
+    }
+    return currentStep == doneStep ? Outcome::Finished : Outcome::NextControl;
+}
+
+const char* Calibration::promptFile(int index)
+{
+    return index >= 0 && index < promptCount ? promptFiles[index] : "";
+}
+
+void Calibration::loadPrompts(MenuContext& context)
+{
+    for (int i = 0; i < promptCount; ++i) {
+        prompts[size_t(i)].reset(context.loadLanguageSound(promptFiles[i], false));
+        if (prompts[size_t(i)]) {
+            prompts[size_t(i)]->setKind(SoundKind::Speech);
+        }
+    }
+}
+
+void Calibration::releasePrompts()
+{
+    for (auto& sound : prompts) {
+        sound.reset();
+    }
+}
+
+Sound* Calibration::prompt(int index) const
+{
+    return index >= 0 && index < promptCount ? prompts[size_t(index)].get() : nullptr;
 }
 
 void Calibration::commit(RaceInput* raceInput, RaceSettings& settings) const

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 #include "input/InputState.h"
 
+class MenuContext;
 class RaceInput;
 class RaceSettings;
+class Sound;
 
 // The state of one calibration of the race controls: the player shows, one
 // control after the other, the key (keyboard mode) or the axis half or button
@@ -33,6 +37,26 @@ public:
     // take; true when it was taken (the step has then advanced).
     bool take(const InputState& state);
 
+    // What one frame of a running calibration led to.
+    enum class Outcome {
+        Waiting,     // nothing taken
+        NextControl, // taken: the next request is due
+        Finished,    // the last control taken: commit it
+        Cancelled,   // Escape: nothing is stored
+    };
+    Outcome advance(const InputState& state);
+
+    // The spoken prompts of a calibration: the instructions, the request for
+    // the controller's resting position, then one request per control.
+    static constexpr int promptCount = 10;
+    static const char* promptFile(int index);
+    void loadPrompts(MenuContext& context);
+    void releasePrompts();
+    Sound* prompt(int index) const;
+    Sound* instructions() const { return prompt(0); }
+    // The request of the present step.
+    Sound* request() const { return prompt(currentStep + 1); }
+
     // Stores what was taken: through the race controls when there are any,
     // else into the settings directly. The settings file is not written.
     void commit(RaceInput* raceInput, RaceSettings& settings) const;
@@ -51,4 +75,5 @@ private:
     bool keyboardMode = false;
     bool controllerMode = false;
     int currentStep = 0;
+    std::array<std::unique_ptr<Sound>, promptCount> prompts;
 };

@@ -2,16 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 
 #include "audio/Sound.h"
-#include "base/ConfigFile.h"
 #include "base/Tracer.h"
-#include "game/Game.h"
 #include "input/KeyCodes.h"
 #include "input/RaceInput.h"
-#include "net/RaceClient.h"
-#include "net/SessionInfo.h"
+#include "menu/MenuContext.h"
+#include "menu/MenuNetwork.h"
+#include "settings/RaceSettings.h"
 
 namespace {
 
@@ -26,140 +24,21 @@ constexpr float skipAdvanceSeconds = 9.0f;    // brings the whole introduction d
 // arrow key moves the cursor.
 constexpr int moveThreshold = 50;
 
+constexpr auto lengthOf = &MenuVoice::lengthOf;
+
 // Prompts spoken outside the page table, loaded with the menu.
 const char* const otherPrompts[] = {
     "connectedtoserver.ogg", "searchingforgames.ogg", "serverfound.ogg", "serversfound.ogg",
     "serverlost.ogg",        "startingserver.ogg",    "server.ogg",      "selectaserver.ogg",
 };
 
-const char* const calibrationPromptFiles[10] = {
-    "followinstructions.ogg", "centerjoystick.ogg", "steerleft.ogg",
-    "steerright.ogg",         "throttle.ogg",       "brake.ogg",
-    "shiftgearup.ogg",        "shiftgeardown.ogg",  "usehorn.ogg",
-    "requestinformation.ogg",
-};
-
-// Choices of a race: the actions of a run of entries, what they choose and
-// where they lead (a page, or the game mode a transmission starts).
-enum class Choice {
-    Track,
-    UserTrack,
-    Adventure,
-    Vehicle,
-    UserVehicle,
-    Transmission
-};
-
-struct RaceChoice {
-    int firstAction;
-    int count;
-    Choice choice;
-    int next; // MenuPage, or GameMode for a transmission
-};
-
-const RaceChoice raceChoices[] = {
-    {4, 8, Choice::Track, TimeTrialVehicleMenu},
-    {12, 1, Choice::UserTrack, TimeTrialVehicleMenu},
-    {14, 6, Choice::Vehicle, TimeTrialTransmissionMenu},
-    {13, 1, Choice::UserVehicle, TimeTrialTransmissionMenu},
-    {20, 2, Choice::Transmission, ModeTimeTrial},
-    {22, 8, Choice::Track, SingleRaceVehicleMenu},
-    {30, 1, Choice::UserTrack, SingleRaceVehicleMenu},
-    {32, 6, Choice::Vehicle, SingleRaceTransmissionMenu},
-    {31, 1, Choice::UserVehicle, SingleRaceTransmissionMenu},
-    {38, 2, Choice::Transmission, ModeSingleRace},
-    {41, 4, Choice::Adventure, AdventureVehicleMenu},
-    {46, 6, Choice::Vehicle, AdventureTransmissionMenu},
-    {45, 1, Choice::UserVehicle, AdventureTransmissionMenu},
-    {52, 2, Choice::Transmission, ModeAdventure},
-    {59, 8, Choice::Track, ServerVehicleMenu},
-    {67, 4, Choice::Adventure, ServerVehicleMenu},
-    {72, 6, Choice::Vehicle, ServerTransmissionMenu},
-    {78, 2, Choice::Transmission, ModeMultiplayerLobby},
-    {80, 6, Choice::Vehicle, ClientTransmissionMenu},
-    {87, 2, Choice::Transmission, ModeMultiplayerLobby},
-};
-
-// Entries that only lead to another page.
-struct PageLink {
-    int action;
-    MenuPage page;
-};
-
-const PageLink pageLinks[] = {
-    {1, TimeTrialTrackMenu},
-    {2, SingleRaceTrackMenu},
-    {40, AdventureMenu},
-    {54, MultiplayerMenu},
-    {71, MultiplayerMenu},
-    {86, MultiplayerMenu},
-    {89, OptionsMenu},
-    {90, ControlsMenu},
-    {91, DeviceMenu},
-    {92, ForceFeedbackMenu},
-    {99, GameSettingsMenu},
-    {100, CopilotMenu},
-    {101, CurveAnnouncementMenu},
-    {104, AutomaticInformationMenu},
-    {105, LapsMenu},
-    {106, DifficultyMenu},
-};
-
-// Entries that set an option to a value, write the settings and lead back.
-enum class Option {
-    UseJoystick,
-    ForceFeedback,
-    CurveAnnouncement,
-    Copilot,
-    AutomaticInformation,
-    Laps,
-    Difficulty
-};
-
-struct OptionChoice {
-    int action;
-    Option option;
-    int value;
-    MenuPage next;
-};
-
-const OptionChoice optionChoices[] = {
-    {95, Option::UseJoystick, 0, ControlsMenu},
-    {96, Option::UseJoystick, 1, ControlsMenu},
-    {97, Option::ForceFeedback, 1, ControlsMenu},
-    {98, Option::ForceFeedback, 0, ControlsMenu},
-    {102, Option::CurveAnnouncement, 0, GameSettingsMenu},
-    {103, Option::CurveAnnouncement, 1, GameSettingsMenu},
-    {107, Option::Copilot, 0, GameSettingsMenu},
-    {108, Option::Copilot, 1, GameSettingsMenu},
-    {109, Option::Copilot, 2, GameSettingsMenu},
-    {110, Option::AutomaticInformation, 1, GameSettingsMenu},
-    {111, Option::AutomaticInformation, 0, GameSettingsMenu},
-    {112, Option::Laps, 3, GameSettingsMenu},
-    {113, Option::Laps, 5, GameSettingsMenu},
-    {114, Option::Laps, 7, GameSettingsMenu},
-    {115, Option::Difficulty, 0, GameSettingsMenu},
-    {116, Option::Difficulty, 1, GameSettingsMenu},
-    {117, Option::Difficulty, 2, GameSettingsMenu},
-};
-
-const OptionChoice* findOption(int action)
+int readOption(MenuContext& context, Option option)
 {
-    for (const OptionChoice& choice : optionChoices) {
-        if (choice.action == action) {
-            return &choice;
-        }
-    }
-    return nullptr;
-}
-
-int readOption(const Game& game, Option option)
-{
-    const RaceSettings& settings = game.settings;
+    const RaceSettings& settings = context.playerSettings();
     switch (option) {
     case Option::UseJoystick:
         // The mode the next race drives in, which the race controls hold.
-        return (game.raceInput ? game.raceInput->usingJoystick() : settings.useJoystick) ? 1 : 0;
+        return (context.controls() != nullptr ? context.controls()->usingJoystick() : settings.useJoystick) ? 1 : 0;
     case Option::ForceFeedback: return settings.forceFeedback ? 1 : 0;
     case Option::CurveAnnouncement: return settings.curveAnnouncement;
     case Option::Copilot: return settings.copilot;
@@ -170,13 +49,13 @@ int readOption(const Game& game, Option option)
     return -1;
 }
 
-void writeOption(Game& game, Option option, int value)
+void writeOption(MenuContext& context, Option option, int value)
 {
-    RaceSettings& settings = game.settings;
+    RaceSettings& settings = context.playerSettings();
     switch (option) {
     case Option::UseJoystick:
-        if (game.raceInput) {
-            game.raceInput->setUseJoystick(value != 0);
+        if (context.controls() != nullptr) {
+            context.controls()->setUseJoystick(value != 0);
         } else {
             settings.useJoystick = value != 0;
         }
@@ -192,7 +71,7 @@ void writeOption(Game& game, Option option, int value)
 
 } // namespace
 
-Menu::Menu(Game& game) : game(game)
+Menu::Menu(MenuContext& context) : context(context), voice(context)
 {
     raceTracer.trace("(+) Menu");
 }
@@ -221,32 +100,32 @@ void Menu::initialize()
 
     for (int page = 0; page < MenuPageCount; ++page) {
         const MenuPageDefinition& definition = menuPageDefinition(MenuPage(page));
-        prompt(definition.title);
+        voice.prompt(definition.title);
         for (int entry = 0; entry < definition.entryCount; ++entry) {
-            prompt(definition.entries[entry].prompt);
+            voice.prompt(definition.entries[entry].prompt);
         }
     }
     char digitFile[16];
     for (int digit = 0; digit < 10; ++digit) {
         std::snprintf(digitFile, sizeof digitFile, "%d.ogg", digit);
-        digits[digit] = prompt(digitFile);
+        digits[digit] = voice.prompt(digitFile);
     }
     for (const char* file : otherPrompts) {
-        prompt(file);
+        voice.prompt(file);
     }
-    theme = prompt("theme.ogg");
+    theme = voice.prompt("theme.ogg");
     if (theme != nullptr) {
         theme->setKind(SoundKind::Music);
         theme->setVolume(90);
     }
-    left = prompt("left.ogg");
+    left = voice.prompt("left.ogg");
     if (left != nullptr) {
         left->setPan(-100);
     }
-    useArrowKeys = prompt("usearrowkeys.ogg");
-    mainMenuTitle = prompt("mainmenu.ogg");
-    quickStart = prompt("quickstart.ogg");
-    current = prompt("current.ogg");
+    useArrowKeys = voice.prompt("usearrowkeys.ogg");
+    mainMenuTitle = voice.prompt("mainmenu.ogg");
+    quickStart = voice.prompt("quickstart.ogg");
+    current = voice.prompt("current.ogg");
 
     for (int page = 0; page < MenuPageCount; ++page) {
         if (menuPageDefinition(MenuPage(page)).userList == UserList::None) {
@@ -261,10 +140,10 @@ void Menu::initialize()
 
     if (firstMenuOfRun) {
         firstMenuOfRun = false;
-        logo.reset(game.loadLanguageSound("quorvid_logo.ogg", false));
+        logo.reset(context.loadLanguageSound("quorvid_logo.ogg", false));
         if (logo) {
             logo->setKind(SoundKind::Speech);
-            promptNames[logo.get()] = "quorvid_logo.ogg";
+            voice.name(logo.get(), "quorvid_logo.ogg");
         }
     }
 }
@@ -277,19 +156,16 @@ void Menu::finalize()
     }
     // A calibration still running is abandoned: nothing of it is stored.
     calibration.reset();
-    for (auto& sound : calibrationPrompts) {
-        sound.reset();
-    }
+    calibration.releasePrompts();
     clearEvents();
     for (auto& items : pages) {
         items.clear();
     }
     tracks.clear();
     vehicles.clear();
+    voice.forget(logo.get());
     logo.reset();
-    sessionCount.reset();
-    promptNames.clear();
-    prompts.clear();
+    voice.clear();
     for (Sound*& digit : digits) {
         digit = nullptr;
     }
@@ -298,47 +174,7 @@ void Menu::finalize()
 
 void Menu::playLogo()
 {
-    play(logo.get());
-}
-
-// Loads a prompt once; later asks for the same file share it. A file that
-// does not load is remembered as missing and stays silent.
-Sound* Menu::prompt(const std::string& file)
-{
-    auto found = prompts.find(file);
-    if (found != prompts.end()) {
-        return found->second.get();
-    }
-    Sound* sound = game.loadLanguageSound(file.c_str(), false);
-    prompts.emplace(file, std::unique_ptr<Sound>(sound));
-    if (sound != nullptr) {
-        sound->setKind(SoundKind::Speech);
-        promptNames[sound] = file;
-    }
-    return sound;
-}
-
-Sound* Menu::loadedPrompt(const std::string& file) const
-{
-    auto found = prompts.find(file);
-    return found == prompts.end() ? nullptr : found->second.get();
-}
-
-float Menu::lengthOf(const Sound* sound) const
-{
-    return sound != nullptr ? sound->length() : 0.0f;
-}
-
-void Menu::play(Sound* sound, bool loop)
-{
-    if (sound == nullptr) {
-        return;
-    }
-    sound->Play(0, loop);
-    if (speechLog != nullptr) {
-        auto name = promptNames.find(sound);
-        speechLog->push_back(name != promptNames.end() ? name->second : std::string("?"));
-    }
+    voice.play(logo.get());
 }
 
 // ---------------------------------------------------------------- events
@@ -368,7 +204,7 @@ void Menu::handleEvent(const TimedEvent& event)
             quickStart->rewind();
             pushEvent(PlayEvent, lengthOf(mainMenuTitle) + 0.5f, quickStart);
         }
-        play(event.sound);
+        voice.play(event.sound);
         break;
     case NavigationEvent: navigation = true; break;
     case SearchEndedEvent: searchEnded(); break;
@@ -381,9 +217,11 @@ void Menu::handleEvent(const TimedEvent& event)
 
 void Menu::run(float elapsed)
 {
-    const InputState& input = game.inputState;
+    const InputState& input = context.frameInput();
     runThemeAndIntroduction(input);
-    if (calibration.running()) {
+    if (pendingJoin != Join::None) {
+        pollJoin(input);
+    } else if (calibration.running()) {
         runCalibration(input);
     } else if (!navigation) {
         skipIntroduction(input);
@@ -419,7 +257,7 @@ void Menu::runThemeAndIntroduction(const InputState& input)
         pushEvent(PlayEvent, 3.0f + arrowKeys + title, quickStart);
         pushEvent(NavigationEvent, 7.5f, nullptr);
     }
-    play(theme, true);
+    voice.play(theme, true);
     themeStarted = true;
 }
 
@@ -469,7 +307,7 @@ bool Menu::navigate(const InputState& input)
     }
     if (input.keys[DIK_F1] != 0) {
         // Panned fully left: the player checks which speaker it comes from.
-        play(left);
+        voice.play(left);
     }
     const int count = itemCount();
     if (count == 0) {
@@ -506,7 +344,7 @@ void Menu::buildPage(MenuPage page)
     std::vector<MenuItem>& items = pages[page];
     items.clear();
     for (int entry = 0; entry + 1 < definition.entryCount; ++entry) {
-        items.push_back({prompt(definition.entries[entry].prompt), definition.entries[entry].action, 0});
+        items.push_back({voice.prompt(definition.entries[entry].prompt), definition.entries[entry].action, 0});
     }
     const UserContent* users = definition.userList == UserList::Tracks     ? &tracks
                                : definition.userList == UserList::Vehicles ? &vehicles
@@ -516,15 +354,15 @@ void Menu::buildPage(MenuPage page)
     }
     if (definition.entryCount > 0) {
         const MenuEntryDefinition& last = definition.entries[definition.entryCount - 1];
-        items.push_back({prompt(last.prompt), last.action, 0});
+        items.push_back({voice.prompt(last.prompt), last.action, 0});
     }
 }
 
 void Menu::initializeTrackMenu()
 {
-    tracks.discover(UserContent::tracks, game.soundManager.get());
+    tracks.discover(UserContent::tracks, context.sounds());
     for (int user = 0; user < tracks.count(); ++user) {
-        promptNames[tracks.at(user)->name.get()] = tracks.at(user)->path;
+        voice.name(tracks.at(user)->name.get(), tracks.at(user)->path);
     }
     buildPage(TimeTrialTrackMenu);
     buildPage(SingleRaceTrackMenu);
@@ -532,9 +370,9 @@ void Menu::initializeTrackMenu()
 
 void Menu::initializeVehicleMenu()
 {
-    vehicles.discover(UserContent::vehicles, game.soundManager.get());
+    vehicles.discover(UserContent::vehicles, context.sounds());
     for (int user = 0; user < vehicles.count(); ++user) {
-        promptNames[vehicles.at(user)->name.get()] = vehicles.at(user)->path;
+        voice.name(vehicles.at(user)->name.get(), vehicles.at(user)->path);
     }
     buildPage(TimeTrialVehicleMenu);
     buildPage(SingleRaceVehicleMenu);
@@ -548,29 +386,29 @@ void Menu::gotoPage(MenuPage page)
     }
     if (page == MultiplayerMenu) {
         // Every way back to the multiplayer page ends a network game.
-        stopNetworkGame();
+        context.network().stop();
     }
     const MenuPageDefinition& definition = menuPageDefinition(page);
     raceTracer.trace("Menu::goto%s", definition.name);
     currentPage = page;
     currentIndex = 0;
     navigation = false;
-    Sound* title = prompt(definition.title);
+    Sound* title = voice.prompt(definition.title);
     const std::vector<MenuItem>& items = pages[page];
     float firstEntry = 0.0f;
     switch (definition.kind) {
     case EntryKind::Fixed:
-        play(title);
+        voice.play(title);
         firstEntry = 1.5f;
         pushEvent(NavigationEvent, 2.0f, nullptr);
         break;
     case EntryKind::ByTitle:
-        play(title);
+        voice.play(title);
         firstEntry = lengthOf(title);
         pushEvent(NavigationEvent, firstEntry + 0.5f, nullptr);
         break;
     case EntryKind::AfterConnected: {
-        const float connected = lengthOf(prompt("connectedtoserver.ogg"));
+        const float connected = lengthOf(voice.prompt("connectedtoserver.ogg"));
         pushEvent(PlayEvent, connected, title);
         firstEntry = connected + lengthOf(title);
         pushEvent(NavigationEvent, firstEntry + 0.5f, nullptr);
@@ -581,7 +419,7 @@ void Menu::gotoPage(MenuPage page)
         queueEntry(items.front(), firstEntry);
     }
     if (page == ServerTrackMenu) {
-        game.resetFrameTimer();
+        context.resetFrameTimer();
     }
 }
 
@@ -589,16 +427,16 @@ void Menu::gotoMultiplayerListServers(const std::vector<int>& serverNumbers)
 {
     std::vector<MenuItem>& items = pages[ServerListMenu];
     items.clear();
-    Sound* server = prompt("server.ogg");
+    Sound* server = voice.prompt("server.ogg");
     for (int number : serverNumbers) {
-        items.push_back({server, 58, number});
+        items.push_back({server, MenuAction::JoinListedServer, number});
     }
-    items.push_back({prompt("goback.ogg"), 3, 0});
+    items.push_back({voice.prompt("goback.ogg"), MenuAction::Back, 0});
     raceTracer.trace("Menu::gotoMultiplayerListServers");
     currentPage = ServerListMenu;
     currentIndex = 0;
     navigation = false;
-    Sound* title = prompt("selectaserver.ogg");
+    Sound* title = voice.prompt("selectaserver.ogg");
     pushEvent(PlayEvent, 3.0f, title);
     pushEvent(SpeakEntryEvent, 3.0f + lengthOf(title), nullptr);
     pushEvent(NavigationEvent, 3.5f, nullptr);
@@ -608,7 +446,7 @@ void Menu::queueEntry(const MenuItem& item, float delaySeconds)
 {
     pushEvent(PlayEvent, delaySeconds, item.prompt);
     const float after = delaySeconds + lengthOf(item.prompt);
-    if (item.action == 58) {
+    if (item.action == MenuAction::JoinListedServer) {
         queueServerNumber(item.index, after);
     } else if (holdsCurrentValue(item.action)) {
         pushEvent(PlayEvent, after, current);
@@ -622,9 +460,9 @@ void Menu::speakCurrentItem()
     }
     const MenuItem& item = pages[currentPage][size_t(currentIndex)];
     // A prompt still playing goes on.
-    play(item.prompt);
+    voice.play(item.prompt);
     const float after = lengthOf(item.prompt);
-    if (item.action == 58) {
+    if (item.action == MenuAction::JoinListedServer) {
         queueServerNumber(item.index, after);
     } else if (holdsCurrentValue(item.action)) {
         pushEvent(PlayEvent, after, current);
@@ -642,92 +480,84 @@ void Menu::queueServerNumber(int number, float delaySeconds)
     }
 }
 
-bool Menu::holdsCurrentValue(int action) const
+bool Menu::holdsCurrentValue(MenuAction action) const
 {
-    const OptionChoice* choice = findOption(action);
-    return choice != nullptr && readOption(game, choice->option) == choice->value;
+    const OptionChoice* choice = findOptionChoice(action);
+    return choice != nullptr && readOption(context, choice->option) == choice->value;
 }
 
 // ---------------------------------------------------------------- activation
 
 bool Menu::activate(const MenuItem& item)
 {
-    const int action = item.action;
-    raceTracer.trace("Menu::activate %d", action);
-    if (action == 0) {
-        game.setMode(ModeQuickStart);
-        return true;
-    }
-    if (action == 3) {
-        gotoPage(menuPageDefinition(currentPage).parent);
+    using enum MenuAction;
+    const MenuAction action = item.action;
+    raceTracer.trace("Menu::activate %d", int(action));
+    if (const MenuPage page = pageLinkOf(action); page != MenuPageCount) {
+        gotoPage(page);
         return false;
     }
-    for (const PageLink& link : pageLinks) {
-        if (link.action == action) {
-            gotoPage(link.page);
-            return false;
-        }
-    }
-    for (const RaceChoice& choice : raceChoices) {
-        if (action < choice.firstAction || action >= choice.firstAction + choice.count) {
-            continue;
-        }
-        const int offset = action - choice.firstAction;
-        switch (choice.choice) {
-        case Choice::Track: game.setTrack(builtInTrackNames[offset]); break;
-        case Choice::Adventure: game.setTrack(adventureTrackNames[offset]); break;
-        case Choice::UserTrack:
-            if (const UserContent::Entry* entry = tracks.at(item.index)) {
-                game.setTrack(entry->path.c_str());
-            }
-            break;
-        case Choice::Vehicle: game.setVehicle(builtInVehicleNames[offset]); break;
-        case Choice::UserVehicle:
-            if (const UserContent::Entry* entry = vehicles.at(item.index)) {
-                game.setVehicle(entry->path.c_str());
-            }
-            break;
-        case Choice::Transmission:
-            if (choice.next == ModeMultiplayerLobby) {
-                enterLobby(offset == 0);
-                return true;
-            }
-            game.setAutomaticTransmission(offset == 0);
-            game.setMode(choice.next);
-            return true;
-        }
-        gotoPage(MenuPage(choice.next));
-        return false;
+    if (const RaceChoice* choice = findRaceChoice(action)) {
+        return chooseForRace(item, *choice);
     }
     if (chooseOption(action)) {
         return false;
     }
     switch (action) {
-    case 55: searchLocalNetwork(); break;
-    case 56: joinInternetGame(); break;
-    case 57: hostGame(); break;
-    case 58: joinListedServer(item); break;
-    case 93: startCalibrating(false); break;
-    case 94: startCalibrating(true); break;
-    case 118:
-        game.settings.restoreDefaults();
-        game.settings.write();
+    case QuickStart: context.setMode(ModeQuickStart); return true;
+    case Back: gotoPage(menuPageDefinition(currentPage).parent); break;
+    case SearchLocalNetwork: searchLocalNetwork(); break;
+    case JoinInternetGame: beginJoin(Join::Internet); break;
+    case HostGame: beginJoin(Join::Host); break;
+    case JoinListedServer: beginJoin(Join::Listed); break;
+    case CalibrateKeyboard: startCalibrating(false); break;
+    case CalibrateController: startCalibrating(true); break;
+    case RestoreDefaults:
+        context.playerSettings().restoreDefaults();
+        context.playerSettings().write();
         gotoPage(OptionsMenu);
         break;
-    case 119: exitGame(); break;
+    case ExitGame: exitGame(); break;
     default: break;
     }
     return false;
 }
 
-bool Menu::chooseOption(int action)
+bool Menu::chooseForRace(const MenuItem& item, const RaceChoice& choice)
 {
-    const OptionChoice* choice = findOption(action);
+    const int offset = item.action - choice.first;
+    switch (choice.choice) {
+    case Choice::Track: context.setTrack(builtInTrackNames[offset]); break;
+    case Choice::Adventure: context.setTrack(adventureTrackNames[offset]); break;
+    case Choice::UserTrack:
+        if (const UserContent::Entry* entry = tracks.at(item.index)) {
+            context.setTrack(entry->path.c_str());
+        }
+        break;
+    case Choice::Vehicle: context.setVehicle(builtInVehicleNames[offset]); break;
+    case Choice::UserVehicle:
+        if (const UserContent::Entry* entry = vehicles.at(item.index)) {
+            context.setVehicle(entry->path.c_str());
+        }
+        break;
+    case Choice::Transmission:
+        // A network race waits in the lobby for the host's track choice.
+        context.setAutomaticTransmission(offset == 0);
+        context.setMode(choice.mode);
+        return true;
+    }
+    gotoPage(choice.nextPage);
+    return false;
+}
+
+bool Menu::chooseOption(MenuAction action)
+{
+    const OptionChoice* choice = findOptionChoice(action);
     if (choice == nullptr) {
         return false;
     }
-    writeOption(game, choice->option, choice->value);
-    game.settings.write();
+    writeOption(context, choice->option, choice->value);
+    context.playerSettings().write();
     gotoPage(choice->next);
     return true;
 }
@@ -744,23 +574,26 @@ void Menu::exitGame()
 
 // ---------------------------------------------------------------- calibration
 
+void Menu::lockNavigationFor(float seconds)
+{
+    navigation = false;
+    pushEvent(NavigationEvent, seconds, nullptr);
+}
+
 void Menu::startCalibrating(bool controller)
 {
     raceTracer.trace("Menu::startCalibrating");
     calibration.start(controller);
-    for (size_t i = 0; i < calibrationPrompts.size(); ++i) {
-        calibrationPrompts[i].reset(game.loadLanguageSound(calibrationPromptFiles[i], false));
-        if (calibrationPrompts[i]) {
-            calibrationPrompts[i]->setKind(SoundKind::Speech);
-            promptNames[calibrationPrompts[i].get()] = calibrationPromptFiles[i];
+    calibration.loadPrompts(context);
+    for (int i = 0; i < Calibration::promptCount; ++i) {
+        if (Sound* sound = calibration.prompt(i)) {
+            voice.name(sound, Calibration::promptFile(i));
         }
     }
-    Sound* instructions = calibrationPrompts[0].get();
-    play(instructions);
+    voice.play(calibration.instructions());
     // The controller's resting position comes first, then the controls.
-    pushEvent(PlayEvent, lengthOf(instructions) + 0.5f, calibrationPrompts[controller ? 1 : 2].get());
-    navigation = false;
-    pushEvent(NavigationEvent, 1.0f, nullptr);
+    pushEvent(PlayEvent, lengthOf(calibration.instructions()) + 0.5f, calibration.request());
+    lockNavigationFor(1.0f);
 }
 
 void Menu::runCalibration(const InputState& input)
@@ -769,42 +602,38 @@ void Menu::runCalibration(const InputState& input)
     if (!navigation) {
         return;
     }
-    if (input.keys[DIK_ESCAPE] != 0) {
-        stopCalibrating();
-        return;
-    }
-    if (!calibration.take(input)) {
-        return;
-    }
-    if (calibration.step() == Calibration::doneStep) {
+    switch (calibration.advance(input)) {
+    case Calibration::Outcome::Waiting: break;
+    case Calibration::Outcome::Cancelled: stopCalibrating(); break;
+    case Calibration::Outcome::Finished:
         commitCalibrating();
         stopCalibrating();
-        return;
+        break;
+    case Calibration::Outcome::NextControl:
+        voice.play(calibration.request());
+        lockNavigationFor(1.0f);
+        break;
     }
-    // Step s asks for control s - 1, whose prompt follows the two opening ones.
-    play(calibrationPrompts[size_t(calibration.step() + 1)].get());
-    navigation = false;
-    pushEvent(NavigationEvent, 1.0f, nullptr);
 }
 
 void Menu::commitCalibrating()
 {
     raceTracer.trace("Menu::commitCalibrating");
-    calibration.commit(game.raceInput.get(), game.settings);
-    game.settings.write();
+    calibration.commit(context.controls(), context.playerSettings());
+    context.playerSettings().write();
 }
 
 void Menu::stopCalibrating()
 {
     raceTracer.trace("Menu::stopCalibrating");
     calibration.reset();
-    for (auto& sound : calibrationPrompts) {
-        if (sound) {
-            dropEventsFor(sound.get());
-            promptNames.erase(sound.get());
-            sound.reset();
+    for (int i = 0; i < Calibration::promptCount; ++i) {
+        if (Sound* sound = calibration.prompt(i)) {
+            dropEventsFor(sound);
+            voice.forget(sound);
         }
     }
+    calibration.releasePrompts();
     gotoControlsMenu();
 }
 
@@ -814,105 +643,86 @@ namespace {
 
 constexpr float searchSeconds = 5.0f;      // a local search runs this long
 constexpr unsigned maxSpokenSessions = 59; // the spoken count stops here
-constexpr int internetAddressLength = 256; // "server" of internet.txt
 
 } // namespace
 
 void Menu::searchLocalNetwork()
 {
     navigation = false;
-    game.startClient();
-    game.startEnumSessions(nullptr);
-    play(prompt("searchingforgames.ogg"));
+    context.network().beginSearch();
+    voice.play(voice.prompt("searchingforgames.ogg"));
     pushEvent(SearchEndedEvent, searchSeconds, nullptr);
 }
 
 void Menu::searchEnded()
 {
-    game.stopEnumSessions();
-    RaceClient* client = game.raceClient.get();
-    const unsigned found = client != nullptr ? client->nSessions() : 0;
+    const std::vector<int> numbers = context.network().endSearch();
+    const size_t found = numbers.size();
     // The count is spoken up to 59; the list holds every session.
-    const unsigned spoken = found < maxSpokenSessions ? found : maxSpokenSessions;
-    Sound* count = prompt(std::to_string(spoken) + ".ogg");
-    play(count);
-    pushEvent(PlayEvent, lengthOf(count), prompt(spoken == 1 ? "serverfound.ogg" : "serversfound.ogg"));
-    std::vector<int> numbers;
-    for (unsigned i = 0; i < found; ++i) {
-        SessionInfo info;
-        int number = 0;
-        if (client->getSessionInfo(i, &info) == 0) {
-            // The name comes from the network: read without overflow.
-            const long value = std::strtol(info.name, nullptr, 10);
-            number = value > 0 && value <= 999999999 ? int(value) : 0;
-        } else {
-            raceTracer.trace("(!) Menu::gotoMultiplayerListServers : illegal info on session %u", i);
-        }
-        numbers.push_back(number);
-    }
+    const unsigned spoken = found < maxSpokenSessions ? unsigned(found) : maxSpokenSessions;
+    Sound* count = voice.prompt(std::to_string(spoken) + ".ogg");
+    voice.play(count);
+    pushEvent(PlayEvent, lengthOf(count), voice.prompt(spoken == 1 ? "serverfound.ogg" : "serversfound.ogg"));
     gotoMultiplayerListServers(numbers);
 }
 
-void Menu::joinInternetGame()
+void Menu::beginJoin(Join kind)
 {
-    char address[internetAddressLength + 1] = "0.0.0.0";
-    {
-        ConfigFile internet("internet.txt", ConfigFile::ReadMode);
-        if (internet.isOpen()) {
-            internet.readString("server", address, internetAddressLength, "0.0.0.0");
+    MenuNetwork& network = context.network();
+    switch (kind) {
+    case Join::Listed: network.beginJoinListed(currentIndex); break;
+    case Join::Internet:
+        navigation = false;
+        voice.play(voice.prompt("searchingforgames.ogg"));
+        network.beginJoinInternet();
+        break;
+    case Join::Host:
+        voice.play(voice.prompt("startingserver.ogg"));
+        navigation = false;
+        network.beginHost();
+        break;
+    case Join::None: return;
+    }
+    pendingJoin = kind;
+    pollJoin(InputState{});
+}
+
+// A join still in progress can be given up with Escape.
+void Menu::pollJoin(const InputState& input)
+{
+    JoinState state = context.network().joinState();
+    if (state == JoinState::InProgress) {
+        if (input.keys[DIK_ESCAPE] == 0) {
+            return;
         }
+        context.network().cancelJoin();
+        state = JoinState::Failed;
     }
-    navigation = false;
-    game.startClient();
-    Sound* searching = prompt("searchingforgames.ogg");
-    play(searching);
-    const int joined = game.joinSessionAt(address);
-    if (searching != nullptr) {
-        searching->stop();
-    }
-    game.resetFrameTimer();
-    if (joined == 0) {
-        gotoClientVehicleMenu();
-    } else {
-        gotoMultiplayerMenu();
-    }
+    const Join kind = pendingJoin;
+    pendingJoin = Join::None;
+    finishJoin(kind, state == JoinState::Joined);
 }
 
-void Menu::hostGame()
+void Menu::finishJoin(Join kind, bool joined)
 {
-    play(prompt("startingserver.ogg"));
-    game.startServer();
-    game.startClient();
-    navigation = false;
-    // The host joins its own game as a client.
-    if (game.joinSessionAt("127.0.0.1") == 0) {
-        gotoServerTrackMenu();
-    } else {
-        gotoMultiplayerMenu();
+    switch (kind) {
+    case Join::Listed:
+        voice.play(voice.prompt(joined ? "connectedtoserver.ogg" : "serverlost.ogg"));
+        gotoPage(joined ? ClientVehicleMenu : MultiplayerMenu);
+        break;
+    case Join::Internet:
+        if (Sound* searching = voice.prompt("searchingforgames.ogg")) {
+            searching->stop();
+        }
+        // The join held the frame: its time is not driven through.
+        context.resetFrameTimer();
+        gotoPage(joined ? ClientVehicleMenu : MultiplayerMenu);
+        break;
+    case Join::Host:
+        // The host joins its own game as a client.
+        gotoPage(joined ? ServerTrackMenu : MultiplayerMenu);
+        pushEvent(NavigationEvent, 5.0f, nullptr);
+        break;
+    case Join::None: break;
     }
-    pushEvent(NavigationEvent, 5.0f, nullptr);
-}
-
-void Menu::joinListedServer(const MenuItem& /*item*/)
-{
-    if (game.joinSession(currentIndex) == 0) {
-        play(prompt("connectedtoserver.ogg"));
-        gotoClientVehicleMenu();
-    } else {
-        play(prompt("serverlost.ogg"));
-        gotoMultiplayerMenu();
-    }
-}
-
-void Menu::stopNetworkGame()
-{
-    game.stopClient();
-    game.stopServer();
-}
-
-// The controller waits in the lobby for the host's track choice, then starts the race.
-void Menu::enterLobby(bool automatic)
-{
-    game.setAutomaticTransmission(automatic);
-    game.setMode(ModeMultiplayerLobby);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,22 +8,25 @@
 #include "base/Schedule.h"
 #include "input/InputState.h"
 #include "menu/Calibration.h"
+#include "menu/MenuAction.h"
 #include "menu/MenuPages.h"
+#include "menu/MenuVoice.h"
 #include "menu/UserContent.h"
 
-class Game;
+class MenuContext;
 class Sound;
 
 // One entry of a page.
 struct MenuItem {
     Sound* prompt = nullptr; // one of the menu's prompts, not owned by the entry
-    int action = 0;
+    MenuAction action = MenuAction::None;
     int index = 0; // a user file's place in its list; a session's server number
 };
 
 // The spoken menu: every page, entry and option of the game, heard and driven
 // with the arrow keys (or a controller), Return and Escape. It reads the
-// game's merged input of the frame, never a device.
+// game's merged input of the frame, never a device, and reaches the game
+// only through its MenuContext.
 class Menu {
 public:
     // Codes of the menu's timed events.
@@ -35,7 +37,7 @@ public:
         SpeakEntryEvent = 12, // speak the current entry
     };
 
-    explicit Menu(Game& game);
+    explicit Menu(MenuContext& context);
     virtual ~Menu();
 
     Menu(const Menu&) = delete;
@@ -81,10 +83,10 @@ public:
     const UserContent& userVehicles() const { return vehicles; }
 
     // The prompt loaded from the file of that name, or null.
-    Sound* loadedPrompt(const std::string& file) const;
+    Sound* loadedPrompt(const std::string& file) const { return voice.loaded(file); }
     // When given a list, the menu appends the file name of every sound it
     // starts (prompts by file name, user names by path).
-    void setSpeechLog(std::vector<std::string>* log) { speechLog = log; }
+    void setSpeechLog(std::vector<std::string>* log) { voice.setLog(log); }
 
     // The first menu of a program run has the logo; tests start a run afresh.
     static void setFirstMenuOfRun(bool first);
@@ -103,6 +105,8 @@ private:
     bool navigate(const InputState& input);
     void runCalibration(const InputState& input);
 
+    void lockNavigationFor(float seconds);
+
     void initializeTrackMenu();
     void initializeVehicleMenu();
     void buildPage(MenuPage page);
@@ -110,24 +114,28 @@ private:
     // when the entry holds the option's present value.
     void queueEntry(const MenuItem& item, float delaySeconds);
     void queueServerNumber(int number, float delaySeconds);
-    bool holdsCurrentValue(int action) const;
-    bool chooseOption(int action);
+    bool holdsCurrentValue(MenuAction action) const;
+    bool chooseOption(MenuAction action);
+    // True when the game mode was switched.
+    bool chooseForRace(const MenuItem& item, const RaceChoice& choice);
     void exitGame();
 
-    // The network actions; they belong to the network game.
+    // The network games, carried out by the context's network session. A
+    // join is begun, then polled each frame until it ends.
+    enum class Join {
+        None,
+        Listed,
+        Internet,
+        Host
+    };
     void searchLocalNetwork();
     void searchEnded();
-    void joinInternetGame();
-    void hostGame();
-    void joinListedServer(const MenuItem& item);
-    void stopNetworkGame();
-    void enterLobby(bool automatic);
+    void beginJoin(Join kind);
+    void pollJoin(const InputState& input);
+    void finishJoin(Join kind, bool joined);
 
-    Sound* prompt(const std::string& file);
-    float lengthOf(const Sound* sound) const;
-    void play(Sound* sound, bool loop = false);
-
-    Game& game;
+    MenuContext& context;
+    MenuVoice voice;
     float menuClock = 0.0f;
     Schedule events; // on the menu clock
     MenuPage currentPage = MainMenu;
@@ -137,10 +145,9 @@ private:
     bool previousArmed = false;
     bool nextArmed = false;
     bool themeStarted = false;
+    Join pendingJoin = Join::None;
 
     std::array<std::vector<MenuItem>, MenuPageCount> pages;
-    std::map<std::string, std::unique_ptr<Sound>> prompts; // by file name, one per name
-    std::map<const Sound*, std::string> promptNames;
     Sound* digits[10] = {};
     Sound* theme = nullptr;
     Sound* left = nullptr;
@@ -149,13 +156,9 @@ private:
     Sound* quickStart = nullptr;
     Sound* current = nullptr;
     std::unique_ptr<Sound> logo;
-    std::unique_ptr<Sound> sessionCount;
 
     UserContent tracks;
     UserContent vehicles;
 
     Calibration calibration;
-    std::array<std::unique_ptr<Sound>, 10> calibrationPrompts;
-
-    std::vector<std::string>* speechLog = nullptr;
 };

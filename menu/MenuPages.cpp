@@ -10,7 +10,7 @@ const char* const builtInVehicleNames[6] = {"car1", "car2", "car3", "car4", "cyc
 namespace {
 
 // clang-format off
-#define BACK {"goback.ogg", 3}
+#define BACK {"goback.ogg", MenuAction::Back}
 #define TRACKS(first)                                                                                        \
     {"belgium.ogg", (first)}, {"netherlands.ogg", (first) + 1}, {"austria.ogg", (first) + 2},                 \
         {"germany.ogg", (first) + 3}, {"england.ogg", (first) + 4}, {"america.ogg", (first) + 5},             \
@@ -24,42 +24,65 @@ namespace {
 #define TRANSMISSIONS(automatic) {"automatictransmission.ogg", (automatic)}, {"manualtransmission.ogg", (automatic) + 1}
 // clang-format on
 
+using enum MenuAction;
+
 const MenuEntryDefinition mainEntries[] = {
-    {"quickstart.ogg", 0},       {"timetrial.ogg", 1}, {"singlerace.ogg", 2}, {"streetadventure.ogg", 40},
-    {"multiplayergame.ogg", 54}, {"options.ogg", 89},  {"exitgame.ogg", 119},
+    {"quickstart.ogg", QuickStart},
+    {"timetrial.ogg", GotoTimeTrial},
+    {"singlerace.ogg", GotoSingleRace},
+    {"streetadventure.ogg", GotoAdventure},
+    {"multiplayergame.ogg", GotoMultiplayer},
+    {"options.ogg", GotoOptions},
+    {"exitgame.ogg", ExitGame},
 };
-const MenuEntryDefinition timeTrialTrackEntries[] = {TRACKS(4), BACK};
-const MenuEntryDefinition timeTrialVehicleEntries[] = {VEHICLES(14), BACK};
-const MenuEntryDefinition timeTrialTransmissionEntries[] = {TRANSMISSIONS(20), BACK};
-const MenuEntryDefinition singleRaceTrackEntries[] = {TRACKS(22), BACK};
-const MenuEntryDefinition singleRaceVehicleEntries[] = {VEHICLES(32), BACK};
-const MenuEntryDefinition singleRaceTransmissionEntries[] = {TRANSMISSIONS(38), BACK};
-const MenuEntryDefinition adventureEntries[] = {ADVENTURES(41), BACK};
-const MenuEntryDefinition adventureVehicleEntries[] = {VEHICLES(46), BACK};
-const MenuEntryDefinition adventureTransmissionEntries[] = {TRANSMISSIONS(52), BACK};
-const MenuEntryDefinition multiplayerEntries[] = {
-    {"joinagame.ogg", 55}, {"joininternetgame.ogg", 56}, {"hostagame.ogg", 57}, BACK};
+const MenuEntryDefinition timeTrialTrackEntries[] = {TRACKS(TimeTrialTrack), BACK};
+const MenuEntryDefinition timeTrialVehicleEntries[] = {VEHICLES(TimeTrialVehicle), BACK};
+const MenuEntryDefinition timeTrialTransmissionEntries[] = {TRANSMISSIONS(TimeTrialAutomatic), BACK};
+const MenuEntryDefinition singleRaceTrackEntries[] = {TRACKS(SingleRaceTrack), BACK};
+const MenuEntryDefinition singleRaceVehicleEntries[] = {VEHICLES(SingleRaceVehicle), BACK};
+const MenuEntryDefinition singleRaceTransmissionEntries[] = {TRANSMISSIONS(SingleRaceAutomatic), BACK};
+const MenuEntryDefinition adventureEntries[] = {ADVENTURES(Adventure), BACK};
+const MenuEntryDefinition adventureVehicleEntries[] = {VEHICLES(AdventureVehicle), BACK};
+const MenuEntryDefinition adventureTransmissionEntries[] = {TRANSMISSIONS(AdventureAutomatic), BACK};
+const MenuEntryDefinition multiplayerEntries[] = {{"joinagame.ogg", SearchLocalNetwork},
+                                                  {"joininternetgame.ogg", JoinInternetGame},
+                                                  {"hostagame.ogg", HostGame},
+                                                  BACK};
 // The server list is built when a search ends; until then it holds back only.
 const MenuEntryDefinition serverListEntries[] = {BACK};
-const MenuEntryDefinition serverTrackEntries[] = {TRACKS(59), ADVENTURES(67), {"stopserver.ogg", 71}};
-const MenuEntryDefinition serverVehicleEntries[] = {VEHICLES(72), BACK};
-const MenuEntryDefinition serverTransmissionEntries[] = {TRANSMISSIONS(78), BACK};
-const MenuEntryDefinition clientVehicleEntries[] = {VEHICLES(80), {"disconnectfromserver.ogg", 86}};
-const MenuEntryDefinition clientTransmissionEntries[] = {TRANSMISSIONS(87), BACK};
-const MenuEntryDefinition optionsEntries[] = {
-    {"controls.ogg", 90}, {"gamesettings.ogg", 99}, {"restoredefaults.ogg", 118}, BACK};
-const MenuEntryDefinition controlsEntries[] = {
-    {"selectdevice.ogg", 91}, {"forcefeedback.ogg", 92}, {"assignkeyboard.ogg", 93}, {"assignjoystick.ogg", 94}, BACK};
-const MenuEntryDefinition deviceEntries[] = {{"keyboard.ogg", 95}, {"joystickorwheel.ogg", 96}, BACK};
-const MenuEntryDefinition forceFeedbackEntries[] = {{"on.ogg", 97}, {"off.ogg", 98}, BACK};
-const MenuEntryDefinition gameSettingsEntries[] = {
-    {"copilot.ogg", 100},  {"curveannouncement.ogg", 101}, {"automaticinformation.ogg", 104},
-    {"nroflaps.ogg", 105}, {"difficulty.ogg", 106},        BACK};
-const MenuEntryDefinition copilotEntries[] = {{"off.ogg", 107}, {"curvesonly.ogg", 108}, {"all.ogg", 109}, BACK};
-const MenuEntryDefinition curveAnnouncementEntries[] = {{"fixeddistance.ogg", 102}, {"speeddependant.ogg", 103}, BACK};
-const MenuEntryDefinition automaticInformationEntries[] = {{"on.ogg", 110}, {"off.ogg", 111}, BACK};
-const MenuEntryDefinition lapsEntries[] = {{"3.ogg", 112}, {"5.ogg", 113}, {"7.ogg", 114}, BACK};
-const MenuEntryDefinition difficultyEntries[] = {{"easy.ogg", 115}, {"normal.ogg", 116}, {"hard.ogg", 117}, BACK};
+const MenuEntryDefinition serverTrackEntries[] = {
+    TRACKS(ServerTrack), ADVENTURES(ServerAdventure), {"stopserver.ogg", StopServer}};
+const MenuEntryDefinition serverVehicleEntries[] = {VEHICLES(ServerVehicle), BACK};
+const MenuEntryDefinition serverTransmissionEntries[] = {TRANSMISSIONS(ServerAutomatic), BACK};
+const MenuEntryDefinition clientVehicleEntries[] = {VEHICLES(ClientVehicle), {"disconnectfromserver.ogg", Disconnect}};
+const MenuEntryDefinition clientTransmissionEntries[] = {TRANSMISSIONS(ClientAutomatic), BACK};
+const MenuEntryDefinition optionsEntries[] = {{"controls.ogg", GotoControls},
+                                              {"gamesettings.ogg", GotoGameSettings},
+                                              {"restoredefaults.ogg", RestoreDefaults},
+                                              BACK};
+const MenuEntryDefinition controlsEntries[] = {{"selectdevice.ogg", GotoDevice},
+                                               {"forcefeedback.ogg", GotoForceFeedback},
+                                               {"assignkeyboard.ogg", CalibrateKeyboard},
+                                               {"assignjoystick.ogg", CalibrateController},
+                                               BACK};
+const MenuEntryDefinition deviceEntries[] = {
+    {"keyboard.ogg", UseKeyboard}, {"joystickorwheel.ogg", UseController}, BACK};
+const MenuEntryDefinition forceFeedbackEntries[] = {{"on.ogg", ForceFeedbackOn}, {"off.ogg", ForceFeedbackOff}, BACK};
+const MenuEntryDefinition gameSettingsEntries[] = {{"copilot.ogg", GotoCopilot},
+                                                   {"curveannouncement.ogg", GotoCurveAnnouncement},
+                                                   {"automaticinformation.ogg", GotoAutomaticInformation},
+                                                   {"nroflaps.ogg", GotoLaps},
+                                                   {"difficulty.ogg", GotoDifficulty},
+                                                   BACK};
+const MenuEntryDefinition copilotEntries[] = {
+    {"off.ogg", CopilotOff}, {"curvesonly.ogg", CopilotCurvesOnly}, {"all.ogg", CopilotAll}, BACK};
+const MenuEntryDefinition curveAnnouncementEntries[] = {
+    {"fixeddistance.ogg", CurvesAtFixedDistance}, {"speeddependant.ogg", CurvesBySpeed}, BACK};
+const MenuEntryDefinition automaticInformationEntries[] = {
+    {"on.ogg", AutomaticInformationOn}, {"off.ogg", AutomaticInformationOff}, BACK};
+const MenuEntryDefinition lapsEntries[] = {{"3.ogg", ThreeLaps}, {"5.ogg", FiveLaps}, {"7.ogg", SevenLaps}, BACK};
+const MenuEntryDefinition difficultyEntries[] = {
+    {"easy.ogg", DifficultyEasy}, {"normal.ogg", DifficultyNormal}, {"hard.ogg", DifficultyHard}, BACK};
 
 #undef BACK
 #undef TRACKS
@@ -73,57 +96,157 @@ const char* const selection = "makeaselection.ogg";
 
 // In the order of MenuPage.
 const MenuPageDefinition pages[MenuPageCount] = {
-    {"MainMenu", "mainmenu.ogg", EntryKind::Fixed, MainMenu, UserList::None, 0, ENTRIES(mainEntries)},
-    {"TimeTrialTrackMenu", "selectatrack.ogg", EntryKind::Fixed, MainMenu, UserList::Tracks, 12,
+    {"MainMenu", "mainmenu.ogg", EntryKind::Fixed, MainMenu, UserList::None, None, ENTRIES(mainEntries)},
+    {"TimeTrialTrackMenu", "selectatrack.ogg", EntryKind::Fixed, MainMenu, UserList::Tracks, TimeTrialUserTrack,
      ENTRIES(timeTrialTrackEntries)},
-    {"TimeTrialVehicleMenu", "selectavehicle.ogg", EntryKind::Fixed, TimeTrialTrackMenu, UserList::Vehicles, 13,
-     ENTRIES(timeTrialVehicleEntries)},
-    {"TimeTrialTransmissionMenu", selection, EntryKind::Fixed, TimeTrialVehicleMenu, UserList::None, 0,
+    {"TimeTrialVehicleMenu", "selectavehicle.ogg", EntryKind::Fixed, TimeTrialTrackMenu, UserList::Vehicles,
+     TimeTrialUserVehicle, ENTRIES(timeTrialVehicleEntries)},
+    {"TimeTrialTransmissionMenu", selection, EntryKind::Fixed, TimeTrialVehicleMenu, UserList::None, None,
      ENTRIES(timeTrialTransmissionEntries)},
-    {"SingleRaceTrackMenu", "selectatrack.ogg", EntryKind::Fixed, MainMenu, UserList::Tracks, 30,
+    {"SingleRaceTrackMenu", "selectatrack.ogg", EntryKind::Fixed, MainMenu, UserList::Tracks, SingleRaceUserTrack,
      ENTRIES(singleRaceTrackEntries)},
-    {"SingleRaceVehicleMenu", "selectavehicle.ogg", EntryKind::Fixed, SingleRaceTrackMenu, UserList::Vehicles, 31,
-     ENTRIES(singleRaceVehicleEntries)},
-    {"SingleRaceTransmissionMenu", selection, EntryKind::Fixed, SingleRaceVehicleMenu, UserList::None, 0,
+    {"SingleRaceVehicleMenu", "selectavehicle.ogg", EntryKind::Fixed, SingleRaceTrackMenu, UserList::Vehicles,
+     SingleRaceUserVehicle, ENTRIES(singleRaceVehicleEntries)},
+    {"SingleRaceTransmissionMenu", selection, EntryKind::Fixed, SingleRaceVehicleMenu, UserList::None, None,
      ENTRIES(singleRaceTransmissionEntries)},
-    {"AdventureMenu", "selectadventure.ogg", EntryKind::Fixed, MainMenu, UserList::None, 0, ENTRIES(adventureEntries)},
-    {"AdventureVehicleMenu", "selectavehicle.ogg", EntryKind::Fixed, AdventureMenu, UserList::Vehicles, 45,
-     ENTRIES(adventureVehicleEntries)},
-    {"AdventureTransmissionMenu", selection, EntryKind::Fixed, AdventureVehicleMenu, UserList::None, 0,
+    {"AdventureMenu", "selectadventure.ogg", EntryKind::Fixed, MainMenu, UserList::None, None,
+     ENTRIES(adventureEntries)},
+    {"AdventureVehicleMenu", "selectavehicle.ogg", EntryKind::Fixed, AdventureMenu, UserList::Vehicles,
+     AdventureUserVehicle, ENTRIES(adventureVehicleEntries)},
+    {"AdventureTransmissionMenu", selection, EntryKind::Fixed, AdventureVehicleMenu, UserList::None, None,
      ENTRIES(adventureTransmissionEntries)},
-    {"MultiplayerMenu", selection, EntryKind::Fixed, MainMenu, UserList::None, 0, ENTRIES(multiplayerEntries)},
-    {"ServerListMenu", "selectaserver.ogg", EntryKind::Fixed, MultiplayerMenu, UserList::None, 0,
+    {"MultiplayerMenu", selection, EntryKind::Fixed, MainMenu, UserList::None, None, ENTRIES(multiplayerEntries)},
+    {"ServerListMenu", "selectaserver.ogg", EntryKind::Fixed, MultiplayerMenu, UserList::None, None,
      ENTRIES(serverListEntries)},
-    {"ServerTrackMenu", "selectatrack.ogg", EntryKind::ByTitle, ServerTrackMenu, UserList::None, 0,
+    {"ServerTrackMenu", "selectatrack.ogg", EntryKind::ByTitle, ServerTrackMenu, UserList::None, None,
      ENTRIES(serverTrackEntries)},
-    {"ServerVehicleMenu", "selectavehicle.ogg", EntryKind::ByTitle, ServerTrackMenu, UserList::None, 0,
+    {"ServerVehicleMenu", "selectavehicle.ogg", EntryKind::ByTitle, ServerTrackMenu, UserList::None, None,
      ENTRIES(serverVehicleEntries)},
-    {"ServerTransmissionMenu", selection, EntryKind::ByTitle, ServerVehicleMenu, UserList::None, 0,
+    {"ServerTransmissionMenu", selection, EntryKind::ByTitle, ServerVehicleMenu, UserList::None, None,
      ENTRIES(serverTransmissionEntries)},
-    {"ClientVehicleMenu", "selectavehicle.ogg", EntryKind::AfterConnected, ClientVehicleMenu, UserList::None, 0,
+    {"ClientVehicleMenu", "selectavehicle.ogg", EntryKind::AfterConnected, ClientVehicleMenu, UserList::None, None,
      ENTRIES(clientVehicleEntries)},
-    {"ClientTransmissionMenu", selection, EntryKind::ByTitle, ClientVehicleMenu, UserList::None, 0,
+    {"ClientTransmissionMenu", selection, EntryKind::ByTitle, ClientVehicleMenu, UserList::None, None,
      ENTRIES(clientTransmissionEntries)},
-    {"OptionsMenu", selection, EntryKind::ByTitle, MainMenu, UserList::None, 0, ENTRIES(optionsEntries)},
-    {"ControlsMenu", selection, EntryKind::ByTitle, OptionsMenu, UserList::None, 0, ENTRIES(controlsEntries)},
-    {"DeviceMenu", selection, EntryKind::ByTitle, ControlsMenu, UserList::None, 0, ENTRIES(deviceEntries)},
-    {"ForceFeedbackMenu", selection, EntryKind::ByTitle, ControlsMenu, UserList::None, 0,
+    {"OptionsMenu", selection, EntryKind::ByTitle, MainMenu, UserList::None, None, ENTRIES(optionsEntries)},
+    {"ControlsMenu", selection, EntryKind::ByTitle, OptionsMenu, UserList::None, None, ENTRIES(controlsEntries)},
+    {"DeviceMenu", selection, EntryKind::ByTitle, ControlsMenu, UserList::None, None, ENTRIES(deviceEntries)},
+    {"ForceFeedbackMenu", selection, EntryKind::ByTitle, ControlsMenu, UserList::None, None,
      ENTRIES(forceFeedbackEntries)},
-    {"GameSettingsMenu", selection, EntryKind::ByTitle, OptionsMenu, UserList::None, 0, ENTRIES(gameSettingsEntries)},
-    {"CopilotMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, 0, ENTRIES(copilotEntries)},
-    {"CurveAnnouncementMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, 0,
+    {"GameSettingsMenu", selection, EntryKind::ByTitle, OptionsMenu, UserList::None, None,
+     ENTRIES(gameSettingsEntries)},
+    {"CopilotMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, None, ENTRIES(copilotEntries)},
+    {"CurveAnnouncementMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, None,
      ENTRIES(curveAnnouncementEntries)},
-    {"AutomaticInformationMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, 0,
+    {"AutomaticInformationMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, None,
      ENTRIES(automaticInformationEntries)},
-    {"LapsMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, 0, ENTRIES(lapsEntries)},
-    {"DifficultyMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, 0, ENTRIES(difficultyEntries)},
+    {"LapsMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, None, ENTRIES(lapsEntries)},
+    {"DifficultyMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, None,
+     ENTRIES(difficultyEntries)},
 };
 
 #undef ENTRIES
+
+const RaceChoice raceChoices[] = {
+    {TimeTrialTrack, 8, Choice::Track, TimeTrialVehicleMenu, ModeMenu},
+    {TimeTrialUserTrack, 1, Choice::UserTrack, TimeTrialVehicleMenu, ModeMenu},
+    {TimeTrialVehicle, 6, Choice::Vehicle, TimeTrialTransmissionMenu, ModeMenu},
+    {TimeTrialUserVehicle, 1, Choice::UserVehicle, TimeTrialTransmissionMenu, ModeMenu},
+    {TimeTrialAutomatic, 2, Choice::Transmission, MainMenu, ModeTimeTrial},
+    {SingleRaceTrack, 8, Choice::Track, SingleRaceVehicleMenu, ModeMenu},
+    {SingleRaceUserTrack, 1, Choice::UserTrack, SingleRaceVehicleMenu, ModeMenu},
+    {SingleRaceVehicle, 6, Choice::Vehicle, SingleRaceTransmissionMenu, ModeMenu},
+    {SingleRaceUserVehicle, 1, Choice::UserVehicle, SingleRaceTransmissionMenu, ModeMenu},
+    {SingleRaceAutomatic, 2, Choice::Transmission, MainMenu, ModeSingleRace},
+    {Adventure, 4, Choice::Adventure, AdventureVehicleMenu, ModeMenu},
+    {AdventureVehicle, 6, Choice::Vehicle, AdventureTransmissionMenu, ModeMenu},
+    {AdventureUserVehicle, 1, Choice::UserVehicle, AdventureTransmissionMenu, ModeMenu},
+    {AdventureAutomatic, 2, Choice::Transmission, MainMenu, ModeAdventure},
+    {ServerTrack, 8, Choice::Track, ServerVehicleMenu, ModeMenu},
+    {ServerAdventure, 4, Choice::Adventure, ServerVehicleMenu, ModeMenu},
+    {ServerVehicle, 6, Choice::Vehicle, ServerTransmissionMenu, ModeMenu},
+    {ServerAutomatic, 2, Choice::Transmission, MainMenu, ModeMultiplayerLobby},
+    {ClientVehicle, 6, Choice::Vehicle, ClientTransmissionMenu, ModeMenu},
+    {ClientAutomatic, 2, Choice::Transmission, MainMenu, ModeMultiplayerLobby},
+};
+
+struct PageLink {
+    MenuAction action;
+    MenuPage page;
+};
+
+const PageLink pageLinks[] = {
+    {GotoTimeTrial, TimeTrialTrackMenu},
+    {GotoSingleRace, SingleRaceTrackMenu},
+    {GotoAdventure, AdventureMenu},
+    {GotoMultiplayer, MultiplayerMenu},
+    {StopServer, MultiplayerMenu},
+    {Disconnect, MultiplayerMenu},
+    {GotoOptions, OptionsMenu},
+    {GotoControls, ControlsMenu},
+    {GotoDevice, DeviceMenu},
+    {GotoForceFeedback, ForceFeedbackMenu},
+    {GotoGameSettings, GameSettingsMenu},
+    {GotoCopilot, CopilotMenu},
+    {GotoCurveAnnouncement, CurveAnnouncementMenu},
+    {GotoAutomaticInformation, AutomaticInformationMenu},
+    {GotoLaps, LapsMenu},
+    {GotoDifficulty, DifficultyMenu},
+};
+
+const OptionChoice optionChoices[] = {
+    {UseKeyboard, Option::UseJoystick, 0, ControlsMenu},
+    {UseController, Option::UseJoystick, 1, ControlsMenu},
+    {ForceFeedbackOn, Option::ForceFeedback, 1, ControlsMenu},
+    {ForceFeedbackOff, Option::ForceFeedback, 0, ControlsMenu},
+    {CurvesAtFixedDistance, Option::CurveAnnouncement, 0, GameSettingsMenu},
+    {CurvesBySpeed, Option::CurveAnnouncement, 1, GameSettingsMenu},
+    {CopilotOff, Option::Copilot, 0, GameSettingsMenu},
+    {CopilotCurvesOnly, Option::Copilot, 1, GameSettingsMenu},
+    {CopilotAll, Option::Copilot, 2, GameSettingsMenu},
+    {AutomaticInformationOn, Option::AutomaticInformation, 1, GameSettingsMenu},
+    {AutomaticInformationOff, Option::AutomaticInformation, 0, GameSettingsMenu},
+    {ThreeLaps, Option::Laps, 3, GameSettingsMenu},
+    {FiveLaps, Option::Laps, 5, GameSettingsMenu},
+    {SevenLaps, Option::Laps, 7, GameSettingsMenu},
+    {DifficultyEasy, Option::Difficulty, 0, GameSettingsMenu},
+    {DifficultyNormal, Option::Difficulty, 1, GameSettingsMenu},
+    {DifficultyHard, Option::Difficulty, 2, GameSettingsMenu},
+};
 
 } // namespace
 
 const MenuPageDefinition& menuPageDefinition(MenuPage page)
 {
     return pages[page < 0 || page >= MenuPageCount ? MainMenu : page];
+}
+
+const RaceChoice* findRaceChoice(MenuAction action)
+{
+    for (const RaceChoice& choice : raceChoices) {
+        if (action - choice.first >= 0 && action - choice.first < choice.count) {
+            return &choice;
+        }
+    }
+    return nullptr;
+}
+
+MenuPage pageLinkOf(MenuAction action)
+{
+    for (const PageLink& link : pageLinks) {
+        if (link.action == action) {
+            return link.page;
+        }
+    }
+    return MenuPageCount;
+}
+
+const OptionChoice* findOptionChoice(MenuAction action)
+{
+    for (const OptionChoice& choice : optionChoices) {
+        if (choice.action == action) {
+            return &choice;
+        }
+    }
+    return nullptr;
 }

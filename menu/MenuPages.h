@@ -1,5 +1,8 @@
 #pragma once
 
+#include "menu/GameMode.h"
+#include "menu/MenuAction.h"
+
 // The pages of the menu and what each holds, as one table.
 enum MenuPage {
     MainMenu,
@@ -48,16 +51,16 @@ enum class UserList {
 
 struct MenuEntryDefinition {
     const char* prompt; // file name under Sounds/<language>/
-    int action;
+    MenuAction action;
 };
 
 struct MenuPageDefinition {
     const char* name; // for the trace
     const char* title;
     EntryKind kind;
-    MenuPage parent; // where back (action 3) leads
+    MenuPage parent; // where back leads
     UserList userList;
-    int userAction;                     // the action of the user entries
+    MenuAction userAction;              // the action of the user entries
     const MenuEntryDefinition* entries; // the last one is back (or its stand-in)
     int entryCount;
 };
@@ -68,3 +71,49 @@ const MenuPageDefinition& menuPageDefinition(MenuPage page);
 extern const char* const builtInTrackNames[8];
 extern const char* const adventureTrackNames[4];
 extern const char* const builtInVehicleNames[6];
+
+// Choices of a race: a run of entries, what they choose and where they lead
+// (a page, or for a transmission the game mode it starts).
+enum class Choice {
+    Track,
+    UserTrack,
+    Adventure,
+    Vehicle,
+    UserVehicle,
+    Transmission
+};
+
+struct RaceChoice {
+    MenuAction first;
+    int count;
+    Choice choice;
+    MenuPage nextPage; // unless a transmission
+    GameMode mode;     // a transmission's
+};
+
+// The run of race choices holding the action, or null.
+const RaceChoice* findRaceChoice(MenuAction action);
+
+// The page an entry that only leads to another page leads to; MenuPageCount for other entries.
+MenuPage pageLinkOf(MenuAction action);
+
+// Entries that set an option to a value, write the settings and lead back.
+enum class Option {
+    UseJoystick,
+    ForceFeedback,
+    CurveAnnouncement,
+    Copilot,
+    AutomaticInformation,
+    Laps,
+    Difficulty
+};
+
+struct OptionChoice {
+    MenuAction action;
+    Option option;
+    int value;
+    MenuPage next;
+};
+
+// The option value the action chooses, or null.
+const OptionChoice* findOptionChoice(MenuAction action);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,10 @@ public:
     UserContent(const UserContent&) = delete;
     UserContent& operator=(const UserContent&) = delete;
 
-    // Forgets what was found before and searches the working directory's
-    // folder again; the spoken names are loaded through the manager, which
-    // may be null (then nothing is kept). Returns the number kept.
+    // Forgets what was found before and searches the folders again, the
+    // player's and the shipped one (GameFolders::contentFolders); the spoken
+    // names are loaded through the manager, which may be null (then nothing
+    // is kept). Returns the number kept.
     int discover(const Kind& kind, SoundManager* soundManager);
     void clear();
 
@@ -49,5 +51,11 @@ public:
     const Entry* at(int index) const;
 
 private:
+    // One folder's files, in the order the file system gives them; seen
+    // holds the file names already listed.
+    void search(const Kind& kind, const std::string& folder, SoundManager* soundManager, std::set<std::string>& seen);
+    // Keeps one file when it can be used and has its spoken name beside it.
+    void consider(const Kind& kind, const std::string& folder, const std::string& fileName, SoundManager* soundManager);
+
     std::vector<Entry> entries;
 };

@@ -77,6 +77,7 @@ int Client::initialize()
     created->checksum = enet_crc32;
     created->intercept = &Client::intercept;
     created->maximumPacketSize = transport::maximumPacketBytes;
+    created->maximumWaitingData = transport::maximumWaitingBytes;
     {
         std::lock_guard<std::mutex> guard(lock);
         host = created;
@@ -341,13 +342,16 @@ int Client::join(uint32_t hostAddress, int port, const char* operation)
         serverHost = hostAddress;
         serverPort = address.port;
         connection = Connection::Connecting;
+        confirmed = false;
         enet_host_flush(host);
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(transport::joinTimeoutMilliseconds);
         connectionChanged.wait_until(guard, deadline, [this] {
             return connection != Connection::Connecting && connection != Connection::Verifying;
         });
-        if (connection == Connection::Connected) {
+        // A server may speak and let go at once (a full game): the join
+        // was made, and the loss is reported after what it said.
+        if (connection == Connection::Connected || confirmed) {
             dxTracer.trace("Client::joinSession : connected to server");
             return 0;
         }
@@ -466,6 +470,7 @@ void Client::confirm()
     enet_peer_throttle_configure(serverPeer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_ACCELERATION,
                                  transport::throttleDeceleration);
     connection = Connection::Connected;
+    confirmed = true;
     lastHeard = nowMilliseconds();
     connectionChanged.notify_all();
 }

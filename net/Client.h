@@ -106,6 +106,7 @@ private:
     uint32_t serverHost = 0; // network order
     uint16_t serverPort = 0;
     Connection connection = Connection::None;
+    bool confirmed = false;        // the join under way reached Connected
     int64_t lastHeard = 0;         // steady-clock milliseconds
     uint32_t handshakeAckTime = 0; // the server peer's last acknowledgement when the handshake ended
     bool searching = false;

@@ -31,6 +31,7 @@ LevelMultiplayer::LevelMultiplayer(Game& game, unsigned laps, const char* trackN
     raceTracer.trace("(+) LevelMultiplayer");
     RaceClient* client = game.raceClient.get();
     if (client != nullptr) {
+        client->resetResults(); // whatever came before this race is not its result
         client->setState(PlayerIdle);
     }
     sendTime = 0.0f;
@@ -75,13 +76,9 @@ void LevelMultiplayer::initialize(bool host)
         car->distance = gridDistance(number);
     }
     car->listener = this;
-    lastTrackInfoTime = 0.0f;
     lastSaidPosition = 1;
     isHost = host;
     if (isHost) {
-        if (game->raceServer) {
-            game->raceServer->sendTrackInfo(recordName().c_str(), static_cast<int>(numberOfLaps));
-        }
         waitingSound.reset(game->loadLanguageSound("waitingforplayers.ogg", false));
         raceTracer.trace("LevelMultiplayer : waiting for players");
         speak(waitingSound.get());
@@ -99,6 +96,11 @@ void LevelMultiplayer::initialize(bool host)
 void LevelMultiplayer::finalize()
 {
     raceTracer.trace("LevelMultiplayer::finalize");
+    // Out of the race level, whichever way: the server hears it at once.
+    RaceClient* client = game->raceClient.get();
+    if (client != nullptr && client->hasPlayerNumber()) {
+        client->setState(PlayerConnected);
+    }
     car->listener = nullptr;
     speech.stopAll();
     finalizeLevel();
@@ -107,7 +109,7 @@ void LevelMultiplayer::finalize()
 void LevelMultiplayer::run(float dt)
 {
     if (isHost) {
-        runHost(dt);
+        runHost();
     }
     RaceClient* client = game->raceClient.get();
     if (client != nullptr && client->sessionLost()) {
@@ -143,17 +145,14 @@ void LevelMultiplayer::run(float dt)
     raceTime += dt;
 }
 
-void LevelMultiplayer::runHost(float dt)
+// The race session runs on its own (the game ticks it every frame); the
+// host's race level only lets the host start the race.
+void LevelMultiplayer::runHost()
 {
     RaceServer* server = game->raceServer.get();
     if (server == nullptr) {
         return;
     }
-    if (raceTime - lastTrackInfoTime > 1.0f) {
-        server->sendTrackInfo(recordName().c_str(), static_cast<int>(numberOfLaps));
-        lastTrackInfoTime = raceTime;
-    }
-    server->update(dt);
     if (!raceStarted && raceTime > 5.0f && game->inputState.buttons[0] != 0 && !startSent) {
         server->startRace();
         startSent = true;
@@ -210,7 +209,8 @@ void LevelMultiplayer::followPlayers(float dt)
     for (int i = 0; i < players; ++i) {
         const PlayerRecord record = client.player(i);
         NetworkPlayer& player = networkPlayers[i];
-        if (record.state == PlayerAbsent) {
+        // Gone, or back in the menus: either way out of this race.
+        if (record.state == PlayerAbsent || record.state == PlayerConnected) {
             if (player.isActive()) {
                 raceTracer.trace("LevelMultiplayer : Player %d has left the game!", i);
                 player.finalize();
@@ -219,7 +219,7 @@ void LevelMultiplayer::followPlayers(float dt)
             }
             continue;
         }
-        if (record.playerNumber == own || record.state == PlayerIdle || record.state == PlayerConnected) {
+        if (record.playerNumber == own || record.state == PlayerIdle) {
             if (record.state == PlayerIdle && player.isActive() && player.engineOn()) {
                 player.silence();
             }
@@ -265,7 +265,7 @@ void LevelMultiplayer::updateResults()
 {
     RaceClient& client = *game->raceClient;
     const RaceResults results = client.results();
-    if (results.count == 0) {
+    if (!results.received) {
         return;
     }
     raceTracer.trace("LevelMultiplayer::updateResults : race is finished, reading results...");

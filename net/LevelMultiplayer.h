@@ -35,7 +35,6 @@ public:
     static int gridDistance(int number) { return (7 - number) * 2000; }
 
     bool isHost = false;
-    float lastTrackInfoTime = 0.0f;
     float sendTime = 0.0f;
     NetworkPlayer networkPlayers[players];
     std::unique_ptr<Sound> youAreSound;
@@ -51,7 +50,7 @@ public:
     void comment(bool automatic);
 
 private:
-    void runHost(float dt);
+    void runHost();
     void runNetwork(float dt);
     void followPlayers(float dt);
     void sendCar(bool guaranteed);

@@ -16,10 +16,6 @@ constexpr int crashResource = 160;
 // own (3 included) sound like the fourth car.
 constexpr int fallbackVehicle = 3;
 
-// Counts update calls of every network player: the engine pitches are
-// recomputed on every tenth call.
-int pitchCounter = 0;
-
 // Sound positions are in half road widths: 15000 distance units.
 constexpr float unitsPerPosition = 15000.0f;
 
@@ -157,10 +153,13 @@ void NetworkPlayer::update(float, int listenerX, int listenerY)
             sound->setPosition(px, 0.0f, pz);
         }
     }
-    if (++pitchCounter >= 10) {
+    // Each racer's own count: the pitch follows every racer's speed however
+    // many there are.
+    if (++pitchCounter >= pitchUpdateInterval) {
         pitchCounter = 0;
+        enginePitch = engineFrequency();
         if (engineSound) {
-            engineSound->setFrequency(engineFrequency());
+            engineSound->setFrequency(enginePitch);
         }
     }
     keepPlaying(engineSound.get(), engineFlag);

@@ -38,6 +38,9 @@ public:
     int engineFrequency() const;
     int brakeFrequency() const;
 
+    // The engine's pitch is recomputed on every tenth update of this player.
+    static constexpr int pitchUpdateInterval = 10;
+
     bool isActive() const { return active; }
     bool engineOn() const { return engineFlag; }
 
@@ -55,6 +58,7 @@ public:
     int topFrequency = 0;
     int shiftFrequency = 0;
     int numberOfGears = 0;
+    int enginePitch = 0; // hertz, as last recomputed
 
 private:
     void keepPlaying(Sound* sound, bool on);
@@ -69,4 +73,5 @@ private:
     std::unique_ptr<Sound> crashSound;
     bool active = false;
     int lapLength = 0;
+    int pitchCounter = 0;
 };

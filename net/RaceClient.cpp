@@ -1,8 +1,10 @@
 #include "net/RaceClient.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "base/Tracer.h"
 
@@ -60,7 +62,9 @@ void RaceClient::initialize()
     }
     trackReceived = false;
     numberReceived = false;
+    noRoomReceived = false;
     raceStartReceived = false;
+    inRace = false;
     bumpPending = false;
     lost = false;
     clearReceived();
@@ -95,6 +99,7 @@ void RaceClient::finalize()
     trackReceived = false;
     numberReceived = false;
     raceStartReceived = false;
+    inRace = false;
     bumpPending = false;
 }
 
@@ -141,7 +146,7 @@ int RaceClient::joinSession(int index)
         resetResults();
         joining = client.get();
     }
-    return joining != nullptr ? joining->joinSession(index) : -1;
+    return joining != nullptr && joining->joinSession(index) == 0 ? awaitNumber() : -1;
 }
 
 int RaceClient::joinSessionAt(const char* address)
@@ -152,7 +157,37 @@ int RaceClient::joinSessionAt(const char* address)
         raceTracer.trace("RaceClient::joinSessionAt : joining session at %s...", address != nullptr ? address : "");
         joining = client.get();
     }
-    return joining != nullptr ? joining->joinSessionAt(port, address) : -1;
+    return joining != nullptr && joining->joinSessionAt(port, address) == 0 ? awaitNumber() : -1;
+}
+
+// A join is complete when the server has given a number: a full game says
+// NoRoom instead and lets the connection go.
+int RaceClient::awaitNumber()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(numberWaitMilliseconds);
+    for (;;) {
+        {
+            CriticalSectionGuard guard(criticalSection);
+            if (numberReceived) {
+                return 0;
+            }
+            if (noRoomReceived || lost) {
+                raceTracer.trace("(!) RaceClient : the game has no room");
+                return -1;
+            }
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            raceTracer.trace("(!) RaceClient : no player number from the server");
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool RaceClient::noRoom()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return noRoomReceived;
 }
 
 bool RaceClient::hasPlayerNumber()
@@ -220,6 +255,9 @@ void RaceClient::setState(int32_t code)
 {
     CriticalSectionGuard guard(criticalSection);
     ownState = code;
+    if (code == PlayerConnected) {
+        inRace = false; // left the race level: later results are not this player's
+    }
     send(writeStateChange({ownConnectionId, ownNumber, code}), true);
 }
 
@@ -321,107 +359,144 @@ void RaceClient::resetResults()
 void RaceClient::onPacket(uint32_t, const void* data, size_t size)
 {
     CriticalSectionGuard guard(criticalSection);
-    switch (packetTypeOf(data, size)) {
-    case TrackSelected: {
-        TrackSelectedPacket selected;
-        readTrackSelected(data, size, selected);
-        if (selected.laps < 1) {
-            raceTracer.trace("(!) RaceClient::onPacket : %d laps, ignored", selected.laps);
-            break;
-        }
-        if (!isNetworkTrack(selected.trackName)) {
-            // A host chooses among the game's own tracks; a path or the name
-            // of a file is never opened on the server's say-so.
-            char shown[trackNameBytes];
-            printable(selected.trackName, shown, sizeof shown);
-            raceTracer.trace("(!) RaceClient::onPacket : track '%s' is not one of the game's tracks, ignored", shown);
-            break;
-        }
-        lapCount = selected.laps;
-        std::memcpy(track, selected.trackName, sizeof track);
-        trackReceived = true;
+    const int type = packetTypeOf(data, size);
+    switch (type) {
+    case TrackSelected: takeTrack(data, size); break;
+    case NoRoom:
+        raceTracer.trace("RaceClient::onPacket : no room in this game");
+        numberReceived = false;
+        noRoomReceived = true;
         break;
-    }
-    case NoRoom: numberReceived = false; break;
-    case PlayerNumber: {
-        PlayerIdPacket assigned;
-        readPlayerId(data, size, assigned);
-        raceTracer.trace("RaceClient::onPacket : received a playerNumber");
-        raceTracer.trace("RaceClient::onPacket : received playernumber %d and id %d", assigned.playerNumber,
-                         assigned.connectionId);
-        if (!validPlayerNumber(assigned.playerNumber)) {
-            break;
-        }
-        ownConnectionId = assigned.connectionId;
-        ownNumber = assigned.playerNumber;
-        numberReceived = true;
-        break;
-    }
-    case PlayerState: {
-        PlayerRecord record;
-        readRecord(data, size, record);
-        if (validPlayerNumber(record.playerNumber)) {
-            players[record.playerNumber] = record;
-        }
-        break;
-    }
-    case StateChange: {
-        StateChangePacket change;
-        readStateChange(data, size, change);
-        if (validPlayerNumber(change.playerNumber)) {
-            raceTracer.trace("RaceClient::onPacket : updating the state for client %d from %d to %d",
-                             change.playerNumber, players[change.playerNumber].state, change.state);
-            players[change.playerNumber].state = change.state;
-        }
-        break;
-    }
-    case StartRace:
-        resetResults();
-        raceStartReceived = true;
-        break;
-    case StopRace: {
-        StopRacePacket stop;
-        readStopRace(data, size, stop);
-        raceTracer.trace("RaceClient::onPacket : received a 'stopRace' command");
-        lastResults.count = stop.resultCount;
-        for (int i = 0; i < maxPlayers; ++i) {
-            lastResults.players[i] = stop.results[i];
-        }
-        break;
-    }
+    case PlayerNumber: takeNumber(data, size); break;
+    case PlayerState: takeState(data, size); break;
+    case StateChange: takeStateChange(data, size); break;
+    case StartRace: takeStart(); break;
+    case StopRace: takeStop(data, size); break;
     case PlayerStarted:
-    case PlayerCrashed: {
-        PlayerIdPacket player;
-        readPlayerId(data, size, player);
-        const bool isStart = packetTypeOf(data, size) == PlayerStarted;
-        raceTracer.trace("RaceClient::onPacket : received '%s' from player %d",
-                         isStart ? "PlayerStarted" : "PlayerCrashed", player.playerNumber);
-        if (validPlayerNumber(player.playerNumber)) {
-            (isStart ? started : crashed)[player.playerNumber] = true;
-        }
-        break;
-    }
-    case PlayerBumped: {
-        PlayerBumpedPacket bump;
-        readPlayerBumped(data, size, bump);
-        raceTracer.trace("RaceClient::onPacket : received 'PlayerBumped', bumpX = %d, bumpY = %d", bump.bumpX,
-                         bump.bumpY);
-        bumpX = bump.bumpX;
-        bumpY = bump.bumpY;
-        bumpSpeed = bump.speedDifference;
-        bumpPending = true;
-        break;
-    }
-    case PlayerDisconnected: {
-        PlayerIdPacket player;
-        readPlayerId(data, size, player);
-        raceTracer.trace("RaceClient::onPacket : received 'PlayerDisconnected' for player %d", player.playerNumber);
-        if (validPlayerNumber(player.playerNumber)) {
-            players[player.playerNumber].state = PlayerAbsent;
-        }
-        break;
-    }
+    case PlayerCrashed: takeStartedOrCrashed(type, data, size); break;
+    case PlayerBumped: takeBump(data, size); break;
+    case PlayerDisconnected: takeDisconnected(data, size); break;
     default: break; // the clients' own packets, and anything malformed
+    }
+}
+
+void RaceClient::takeTrack(const void* data, size_t size)
+{
+    TrackSelectedPacket selected;
+    readTrackSelected(data, size, selected);
+    if (selected.laps < 1) {
+        raceTracer.trace("(!) RaceClient::onPacket : %d laps, ignored", selected.laps);
+        return;
+    }
+    if (!isNetworkTrack(selected.trackName)) {
+        // A host chooses among the game's own tracks; a path or the name of a
+        // file is never opened on the server's say-so.
+        char shown[trackNameBytes];
+        printable(selected.trackName, shown, sizeof shown);
+        raceTracer.trace("(!) RaceClient::onPacket : track '%s' is not one of the game's tracks, ignored", shown);
+        return;
+    }
+    lapCount = selected.laps;
+    std::memcpy(track, selected.trackName, sizeof track);
+    trackReceived = true;
+}
+
+void RaceClient::takeNumber(const void* data, size_t size)
+{
+    PlayerIdPacket assigned;
+    readPlayerId(data, size, assigned);
+    raceTracer.trace("RaceClient::onPacket : received a playerNumber");
+    raceTracer.trace("RaceClient::onPacket : received playernumber %d and id %d", assigned.playerNumber,
+                     assigned.connectionId);
+    if (!validPlayerNumber(assigned.playerNumber)) {
+        return;
+    }
+    ownConnectionId = assigned.connectionId;
+    ownNumber = assigned.playerNumber;
+    numberReceived = true;
+}
+
+void RaceClient::takeState(const void* data, size_t size)
+{
+    PlayerRecord record;
+    readRecord(data, size, record);
+    if (validPlayerNumber(record.playerNumber)) {
+        players[record.playerNumber] = record;
+    }
+}
+
+void RaceClient::takeStateChange(const void* data, size_t size)
+{
+    StateChangePacket change;
+    readStateChange(data, size, change);
+    if (validPlayerNumber(change.playerNumber)) {
+        raceTracer.trace("RaceClient::onPacket : updating the state for client %d from %d to %d", change.playerNumber,
+                         players[change.playerNumber].state, change.state);
+        players[change.playerNumber].state = change.state;
+    }
+}
+
+// A start counts for a player waiting on the grid; one in the menus or still
+// in the last race's level is not in this race and waits for the next.
+void RaceClient::takeStart()
+{
+    if (ownState != PlayerOnGrid) {
+        raceTracer.trace("RaceClient::onPacket : a race starts without this player");
+        return;
+    }
+    resetResults();
+    raceStartReceived = true;
+    inRace = true;
+}
+
+// Only the results of the race this player took part in end its race.
+void RaceClient::takeStop(const void* data, size_t size)
+{
+    StopRacePacket stop;
+    readStopRace(data, size, stop);
+    raceTracer.trace("RaceClient::onPacket : received a 'stopRace' command");
+    if (!inRace) {
+        raceTracer.trace("RaceClient::onPacket : results of a race without this player, ignored");
+        return;
+    }
+    inRace = false;
+    lastResults.received = true;
+    lastResults.count = stop.resultCount;
+    for (int i = 0; i < maxPlayers; ++i) {
+        lastResults.players[i] = stop.results[i];
+    }
+}
+
+void RaceClient::takeStartedOrCrashed(int type, const void* data, size_t size)
+{
+    PlayerIdPacket player;
+    readPlayerId(data, size, player);
+    const bool isStart = type == PlayerStarted;
+    raceTracer.trace("RaceClient::onPacket : received '%s' from player %d", isStart ? "PlayerStarted" : "PlayerCrashed",
+                     player.playerNumber);
+    if (validPlayerNumber(player.playerNumber)) {
+        (isStart ? started : crashed)[player.playerNumber] = true;
+    }
+}
+
+void RaceClient::takeBump(const void* data, size_t size)
+{
+    PlayerBumpedPacket bump;
+    readPlayerBumped(data, size, bump);
+    raceTracer.trace("RaceClient::onPacket : received 'PlayerBumped', bumpX = %d, bumpY = %d", bump.bumpX, bump.bumpY);
+    bumpX = bump.bumpX;
+    bumpY = bump.bumpY;
+    bumpSpeed = bump.speedDifference;
+    bumpPending = true;
+}
+
+void RaceClient::takeDisconnected(const void* data, size_t size)
+{
+    PlayerIdPacket player;
+    readPlayerId(data, size, player);
+    raceTracer.trace("RaceClient::onPacket : received 'PlayerDisconnected' for player %d", player.playerNumber);
+    if (validPlayerNumber(player.playerNumber)) {
+        players[player.playerNumber].state = PlayerAbsent;
     }
 }
 

@@ -14,6 +14,7 @@ class Game;
 
 // The results of the last StopRace: player numbers in finishing order.
 struct RaceResults {
+    bool received = false; // a StopRace of this player's race came, with or without finishers
     unsigned count = 0;
     int32_t players[maxPlayers] = {};
 };
@@ -45,6 +46,7 @@ public:
     std::string trackName();
     int laps();
     bool sessionLost();
+    bool noRoom(); // the last join found the game full
     void clearTrackInfo();
 
     // For the networked race.
@@ -76,8 +78,20 @@ public:
     std::string localAddress;
 
 private:
+    static constexpr int numberWaitMilliseconds = 5000;
+
     void send(const PacketBytes& packet, bool guaranteed);
     void clearReceived();
+    int awaitNumber();
+    void takeTrack(const void* data, size_t size);
+    void takeNumber(const void* data, size_t size);
+    void takeState(const void* data, size_t size);
+    void takeStateChange(const void* data, size_t size);
+    void takeStart();
+    void takeStop(const void* data, size_t size);
+    void takeStartedOrCrashed(int type, const void* data, size_t size);
+    void takeBump(const void* data, size_t size);
+    void takeDisconnected(const void* data, size_t size);
 
     [[maybe_unused]] Game* game; // not owned
     std::unique_ptr<Client> client;
@@ -97,6 +111,8 @@ private:
     RaceResults lastResults;
     int32_t ownState = PlayerAbsent;
     bool numberReceived = false;
+    bool noRoomReceived = false;
     bool raceStartReceived = false;
+    bool inRace = false; // on the grid when the race that runs started
     bool lost = false;
 };

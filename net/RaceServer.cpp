@@ -1,11 +1,11 @@
 #include "net/RaceServer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "base/Tracer.h"
-#include "game/Game.h"
 
 namespace {
 
@@ -14,15 +14,20 @@ int32_t clampToInt32(int64_t value)
     return static_cast<int32_t>(value > INT_MAX ? INT_MAX : (value < INT_MIN ? INT_MIN : value));
 }
 
-bool knownState(int32_t state)
+const char* phaseName(RaceServer::Phase phase)
 {
-    return state == PlayerAbsent || state == PlayerIdle || state == PlayerConnected || state == PlayerOnGrid ||
-           state == PlayerRacing;
+    switch (phase) {
+    case RaceServer::Phase::Menus: return "menus";
+    case RaceServer::Phase::Grid: return "grid";
+    case RaceServer::Phase::Racing: return "racing";
+    case RaceServer::Phase::Finished: return "finished";
+    }
+    return "?";
 }
 
 } // namespace
 
-RaceServer::RaceServer(Game* game) : game(game)
+RaceServer::RaceServer()
 {
     raceTracer.trace("(+) RaceServer");
 }
@@ -33,7 +38,7 @@ RaceServer::~RaceServer()
     finalize();
 }
 
-void RaceServer::initialize()
+void RaceServer::initialize(int serverNumber)
 {
     raceTracer.trace("RaceServer::initialize");
     CriticalSectionGuard guard(criticalSection);
@@ -44,12 +49,14 @@ void RaceServer::initialize()
         // Sessions are named by the host's server number, which the other
         // players hear when they list the games found.
         char name[16];
-        std::snprintf(name, sizeof name, "%d", game != nullptr ? game->settings.serverNumber : 0);
+        std::snprintf(name, sizeof name, "%d", serverNumber);
         server->startSession(name, port);
         connections.clear();
     }
     tickTime = 0.0f;
+    trackTime = 0.0f;
     raceRunning = false;
+    trackIsChosen = false;
     finalizing = false;
 }
 
@@ -58,6 +65,9 @@ void RaceServer::finalize()
     raceTracer.trace("RaceServer::finalize");
     {
         CriticalSectionGuard guard(criticalSection);
+        if (raceRunning) {
+            endRace(); // the players hear the results so far before the session closes
+        }
         finalizing = true;
     }
     // Closing waits for the service thread, which may be waiting for this
@@ -71,22 +81,56 @@ void RaceServer::finalize()
         CriticalSectionGuard guard(criticalSection);
         closed = std::move(server);
         connections.clear();
+        trackIsChosen = false;
         finalizing = false;
+    }
+}
+
+void RaceServer::chooseTrack(const char* trackName, int laps)
+{
+    CriticalSectionGuard guard(criticalSection);
+    track = TrackSelectedPacket();
+    track.laps = laps;
+    std::snprintf(track.trackName, sizeof track.trackName, "%s", trackName != nullptr ? trackName : "");
+    raceTracer.trace("RaceServer::chooseTrack : %s, %d laps", track.trackName, laps);
+    trackIsChosen = true;
+    trackTime = 0.0f;
+    if (!raceRunning) {
+        sendToAll(writeTrackSelected(track), true);
     }
 }
 
 void RaceServer::sendTrackInfo(const char* trackName, int laps)
 {
     CriticalSectionGuard guard(criticalSection);
-    TrackSelectedPacket track;
-    track.laps = laps;
-    std::snprintf(track.trackName, sizeof track.trackName, "%s", trackName != nullptr ? trackName : "");
-    sendToAll(writeTrackSelected(track), true);
+    TrackSelectedPacket selected;
+    selected.laps = laps;
+    std::snprintf(selected.trackName, sizeof selected.trackName, "%s", trackName != nullptr ? trackName : "");
+    sendToAll(writeTrackSelected(selected), true);
+}
+
+void RaceServer::setStartRule(const StartRule& rule)
+{
+    CriticalSectionGuard guard(criticalSection);
+    startRule = rule;
 }
 
 void RaceServer::update(float dt)
 {
     CriticalSectionGuard guard(criticalSection);
+    sessionTime += dt;
+    // The choice is repeated between races, so that players who come from
+    // the menus learn it; during a race, newcomers wait for the next one.
+    if (trackIsChosen && !raceRunning) {
+        trackTime += dt;
+        if (trackTime > trackRepeatSeconds) {
+            trackTime = 0.0f;
+            sendToAll(writeTrackSelected(track), true);
+        }
+    }
+    if (!raceRunning && startRuleMet()) {
+        beginRace();
+    }
     tickTime += dt;
     if (tickTime <= tickSeconds) {
         return;
@@ -101,60 +145,159 @@ void RaceServer::update(float dt)
     tickTime = 0.0f; // what exceeded the tick is dropped
 }
 
-// Every racer's state to everybody else, and a bump to each of two racing
-// cars that touch, each with its own view of the other.
+// Whether the others hear this player's car: on the grid before a start, or
+// racing until its finish. Nobody hears a player in the menus, and a player
+// who came onto the grid while a race runs waits there unheard for the next.
+bool RaceServer::heard(const Player& player) const
+{
+    switch (player.phase) {
+    case Phase::Grid: return !raceRunning;
+    case Phase::Racing: return player.record.state != PlayerIdle;
+    default: return false;
+    }
+}
+
+// Every state that did not go out since the last tick (the cars pass theirs
+// on as they arrive), and a bump to each of two racing cars that touch.
 void RaceServer::tick()
 {
-    for (const auto& [idA, a] : connections) {
-        if (a.state != PlayerAbsent && a.state != PlayerIdle) {
-            sendToAllExcept(idA, writeRecord(PlayerState, a), false);
+    for (auto& [id, player] : connections) {
+        if (heard(player) && !player.forwarded) {
+            sendToAllExcept(id, writeRecord(PlayerState, player.record), false);
         }
-        if (a.state != PlayerRacing) {
-            continue;
-        }
-        for (const auto& [idB, b] : connections) {
-            if (idB == idA || b.state != PlayerRacing) {
-                continue;
-            }
-            // 64 bits: positions come from the players' packets and may be anything.
-            const int64_t dx = static_cast<int64_t>(a.x) - b.x;
-            const int64_t dy = static_cast<int64_t>(a.y) - b.y;
-            if (std::llabs(dx) < bumpRangeX && std::llabs(dy) < bumpRangeY && (dx != 0 || dy != 0)) {
-                PlayerBumpedPacket bump;
-                bump.connectionId = a.connectionId;
-                bump.playerNumber = a.playerNumber;
-                bump.bumpX = static_cast<int32_t>(dx);
-                bump.bumpY = static_cast<int32_t>(dy);
-                bump.speedDifference = clampToInt32(static_cast<int64_t>(a.speed) - b.speed);
-                sendTo(idA, writePlayerBumped(bump), true);
-            }
+        player.forwarded = false;
+        if (player.phase == Phase::Racing && player.record.state == PlayerRacing) {
+            bumpTouchingCars(player);
         }
     }
 }
 
-void RaceServer::startRace()
+void RaceServer::bumpTouchingCars(const Player& a)
+{
+    for (const auto& [idB, other] : connections) {
+        const PlayerRecord& b = other.record;
+        if (b.connectionId == a.record.connectionId || other.phase != Phase::Racing || b.state != PlayerRacing) {
+            continue;
+        }
+        // 64 bits: positions come from the players' packets and may be anything.
+        const int64_t dx = static_cast<int64_t>(a.record.x) - b.x;
+        const int64_t dy = static_cast<int64_t>(a.record.y) - b.y;
+        if (std::llabs(dx) < bumpRangeX && std::llabs(dy) < bumpRangeY && (dx != 0 || dy != 0)) {
+            PlayerBumpedPacket bump;
+            bump.connectionId = a.record.connectionId;
+            bump.playerNumber = a.record.playerNumber;
+            bump.bumpX = static_cast<int32_t>(dx);
+            bump.bumpY = static_cast<int32_t>(dy);
+            bump.speedDifference = clampToInt32(static_cast<int64_t>(a.record.speed) - b.speed);
+            sendTo(static_cast<uint32_t>(a.record.connectionId), writePlayerBumped(bump), true);
+        }
+    }
+}
+
+bool RaceServer::startRuleMet() const
+{
+    if (!trackIsChosen || (startRule.allOnGridSeconds <= 0.0f && startRule.anyOnGridSeconds <= 0.0f)) {
+        return false;
+    }
+    bool anyOnGrid = false;
+    bool everyoneLongEnough = true;
+    float firstOnGrid = sessionTime;
+    for (const auto& [id, player] : connections) {
+        if (player.phase != Phase::Grid) {
+            everyoneLongEnough = false;
+            continue;
+        }
+        anyOnGrid = true;
+        firstOnGrid = player.gridSince < firstOnGrid ? player.gridSince : firstOnGrid;
+        if (sessionTime - player.gridSince < startRule.allOnGridSeconds) {
+            everyoneLongEnough = false;
+        }
+    }
+    if (!anyOnGrid) {
+        return false;
+    }
+    return (startRule.allOnGridSeconds > 0.0f && everyoneLongEnough) ||
+           (startRule.anyOnGridSeconds > 0.0f && sessionTime - firstOnGrid >= startRule.anyOnGridSeconds);
+}
+
+bool RaceServer::startRace()
 {
     CriticalSectionGuard guard(criticalSection);
     raceTracer.trace("RaceServer::startRace");
-    sendToAll(writeHeaderOnly(StartRace), true);
-    for (int32_t& result : results) {
-        result = 0;
+    if (raceRunning) {
+        return false;
+    }
+    for (const auto& [id, player] : connections) {
+        if (player.phase == Phase::Grid) {
+            beginRace();
+            return true;
+        }
+    }
+    raceTracer.trace("RaceServer::startRace : nobody on the grid");
+    return false;
+}
+
+// The players on the grid race; whoever is elsewhere waits for the next race.
+void RaceServer::beginRace()
+{
+    int racers = 0;
+    for (auto& [id, player] : connections) {
+        if (player.phase == Phase::Grid) {
+            player.phase = Phase::Racing;
+            player.record.state = PlayerRacing;
+            ++racers;
+        }
+    }
+    raceTracer.trace("RaceServer : the race starts with %d players", racers);
+    for (int32_t& finisher : finishers) {
+        finisher = 0;
     }
     resultCount = 0;
     raceRunning = true;
+    sendToAll(writeHeaderOnly(StartRace), true);
 }
 
-void RaceServer::stopRace()
+void RaceServer::stopRunningRace()
 {
     CriticalSectionGuard guard(criticalSection);
+    if (raceRunning) {
+        raceTracer.trace("RaceServer::stopRunningRace : the race ends with the results so far");
+        endRace();
+    }
+}
+
+void RaceServer::endRace()
+{
     raceTracer.trace("RaceServer::stopRace");
     raceRunning = false;
+    ++raceCount;
+    // The next race needs a new choice: until then nobody is sent onto the
+    // grid of the race that just ended.
+    trackIsChosen = false;
+    for (auto& [id, player] : connections) {
+        if (player.phase == Phase::Racing) {
+            player.phase = Phase::Finished;
+        }
+    }
     StopRacePacket stop;
     stop.resultCount = resultCount;
     for (int i = 0; i < maxPlayers; ++i) {
-        stop.results[i] = results[i];
+        stop.results[i] = finishers[i];
     }
     sendToAll(writeStopRace(stop), true);
+}
+
+void RaceServer::endRaceIfNobodyRaces()
+{
+    if (!raceRunning) {
+        return;
+    }
+    for (const auto& [id, player] : connections) {
+        if (player.phase == Phase::Racing) {
+            return;
+        }
+    }
+    endRace();
 }
 
 void RaceServer::onAddConnection(uint32_t connectionId)
@@ -163,9 +306,9 @@ void RaceServer::onAddConnection(uint32_t connectionId)
     raceTracer.trace("RaceServer::onAddConnection : id = %d", static_cast<int>(connectionId));
     raceTracer.trace("RaceServer::onAddConnection : searching free playernumber...");
     bool used[maxPlayers] = {};
-    for (const auto& [id, record] : connections) {
-        if (id != connectionId && validPlayerNumber(record.playerNumber)) {
-            used[record.playerNumber] = true;
+    for (const auto& [id, player] : connections) {
+        if (id != connectionId && validPlayerNumber(player.record.playerNumber)) {
+            used[player.record.playerNumber] = true;
         }
     }
     int number = 0;
@@ -173,19 +316,26 @@ void RaceServer::onAddConnection(uint32_t connectionId)
         ++number;
     }
     if (number == maxPlayers) {
+        // Told, then let go: a connection without a number holds nothing.
         raceTracer.trace("RaceServer::onAddConnection : no room");
         sendTo(connectionId, writeHeaderOnly(NoRoom), true);
+        if (server) {
+            server->closeConnection(connectionId);
+        }
         return;
     }
     raceTracer.trace("RaceServer::onAddConnection : found free playernumber : %d", number);
-    PlayerRecord record;
-    record.connectionId = static_cast<int32_t>(connectionId);
-    record.playerNumber = number;
-    record.state = PlayerConnected;
-    connections[connectionId] = record;
+    Player player;
+    player.record.connectionId = static_cast<int32_t>(connectionId);
+    player.record.playerNumber = number;
+    player.record.state = PlayerConnected;
+    connections[connectionId] = player;
     raceTracer.trace("RaceServer::onAddConnection : sending playernumber %d", number);
     sendTo(connectionId, writePlayerId(PlayerNumber, {static_cast<int32_t>(connectionId), number}), true);
     raceTracer.trace("RaceServer::onAddConnection : playernumber sent");
+    if (trackIsChosen && !raceRunning) {
+        sendTo(connectionId, writeTrackSelected(track), true);
+    }
 }
 
 void RaceServer::onRemoveConnection(uint32_t connectionId)
@@ -199,12 +349,11 @@ void RaceServer::onRemoveConnection(uint32_t connectionId)
     if (found == connections.end()) {
         return; // a connection told NoRoom
     }
+    const PlayerRecord& record = found->second.record;
     raceTracer.trace("RaceServer : sending a 'player %d disconnected' notification", static_cast<int>(connectionId));
-    sendToAll(writePlayerId(PlayerDisconnected, {found->second.connectionId, found->second.playerNumber}), true);
+    sendToAllExcept(connectionId, writePlayerId(PlayerDisconnected, {record.connectionId, record.playerNumber}), true);
     connections.erase(found);
-    if (raceRunning && racersLeft() == 0) {
-        stopRace();
-    }
+    endRaceIfNobodyRaces();
 }
 
 void RaceServer::onSessionLost()
@@ -213,7 +362,7 @@ void RaceServer::onSessionLost()
     raceTracer.trace("RaceServer::onSessionLost");
 }
 
-PlayerRecord* RaceServer::senderRecord(uint32_t connectionId)
+RaceServer::Player* RaceServer::sender(uint32_t connectionId)
 {
     auto found = connections.find(connectionId);
     return found == connections.end() ? nullptr : &found->second;
@@ -223,6 +372,7 @@ void RaceServer::onPacket(uint32_t connectionId, const void* data, size_t size)
 {
     CriticalSectionGuard guard(criticalSection);
     const int type = packetTypeOf(data, size);
+    Player* player = sender(connectionId);
     switch (type) {
     case PlayerReadyToStart: {
         PlayerIdPacket ready;
@@ -231,65 +381,136 @@ void RaceServer::onPacket(uint32_t connectionId, const void* data, size_t size)
         break;
     }
     case StateChange: {
-        PlayerRecord* sender = senderRecord(connectionId);
         StateChangePacket change;
-        if (sender == nullptr || !readStateChange(data, size, change) || !knownState(change.state)) {
-            break;
+        if (player != nullptr && readStateChange(data, size, change)) {
+            changeState(connectionId, *player, change.state);
         }
-        raceTracer.trace("RaceServer::onPacket : updating the state for client %d from %d to %d",
-                         static_cast<int>(connectionId), sender->state, change.state);
-        sender->state = change.state;
         break;
     }
     case CarUpdate: {
-        // Everything but who the sender is and what state it is in.
-        PlayerRecord* sender = senderRecord(connectionId);
         PlayerRecord update;
-        if (sender == nullptr || !readRecord(data, size, update)) {
-            break;
-        }
-        sender->carType = update.carType;
-        sender->x = update.x;
-        sender->y = update.y;
-        sender->speed = update.speed;
-        sender->engineOn = update.engineOn;
-        sender->brakeOn = update.brakeOn;
-        sender->hornOn = update.hornOn;
-        break;
-    }
-    case PlayerFinished: {
-        PlayerRecord* sender = senderRecord(connectionId);
-        if (sender == nullptr) {
-            break;
-        }
-        raceTracer.trace("RaceServer::onPacket : received 'PlayerFinished' from player %d", sender->playerNumber);
-        if (resultCount < maxPlayers) {
-            results[resultCount++] = sender->playerNumber;
-        }
-        PlayerRecord finished = *sender;
-        finished.state = PlayerIdle;
-        sendToAllExcept(connectionId, writeRecord(PlayerState, finished), true);
-        if (racersLeft() == 0) {
-            stopRace();
+        if (player != nullptr && readRecord(data, size, update)) {
+            takeCarUpdate(connectionId, *player, update);
         }
         break;
     }
+    case PlayerFinished:
+        if (player != nullptr) {
+            takeFinish(connectionId, *player);
+        }
+        break;
     case PlayerStarted: forward(connectionId, PlayerStarted, "PlayerStarted"); break;
     case PlayerCrashed: forward(connectionId, PlayerCrashed, "PlayerCrashed"); break;
     default: break; // the server's own packets, and anything malformed
     }
 }
 
+// What a player says of itself is taken as far as the session allows: only
+// the server makes a player a racer, and a racer who turns up anywhere but
+// at its finish has left the race.
+void RaceServer::changeState(uint32_t connectionId, Player& player, int32_t state)
+{
+    PlayerRecord& record = player.record;
+    raceTracer.trace("RaceServer::onPacket : updating the state for client %d from %d to %d",
+                     static_cast<int>(connectionId), record.state, state);
+    switch (state) {
+    case PlayerRacing:
+        if (player.phase == Phase::Racing) {
+            record.state = PlayerRacing;
+        } else {
+            raceTracer.trace("RaceServer::onPacket : client %d is not in the race (%s)", static_cast<int>(connectionId),
+                             phaseName(player.phase));
+        }
+        break;
+    case PlayerOnGrid:
+        if (player.phase != Phase::Grid) {
+            leaveRace(connectionId, player);
+            player.phase = Phase::Grid;
+            player.gridSince = sessionTime;
+        }
+        record.state = PlayerOnGrid;
+        break;
+    case PlayerIdle:
+        // A racer says idle just before its finish; anybody else has opened
+        // a new race level.
+        if (player.phase != Phase::Racing) {
+            leaveRace(connectionId, player);
+        }
+        record.state = PlayerIdle;
+        break;
+    default:
+        leaveRace(connectionId, player);
+        record.state = PlayerConnected;
+        break;
+    }
+}
+
+// Back to the menus. The others hear that a player they could hear has gone
+// (the car on the grid, in the race, or finished while the others race on);
+// after a race, going back is what everybody does and is not announced.
+void RaceServer::leaveRace(uint32_t connectionId, Player& player)
+{
+    const bool announced = player.phase == Phase::Grid || player.phase == Phase::Racing ||
+                           (player.phase == Phase::Finished && raceRunning);
+    const bool wasRacing = player.phase == Phase::Racing;
+    player.phase = Phase::Menus;
+    if (announced) {
+        raceTracer.trace("RaceServer : player %d has left the race", player.record.playerNumber + 1);
+        sendToAllExcept(connectionId,
+                        writePlayerId(PlayerDisconnected, {player.record.connectionId, player.record.playerNumber}),
+                        true);
+    }
+    if (wasRacing) {
+        endRaceIfNobodyRaces();
+    }
+}
+
+// Everything but who the sender is and what state it is in; the others hear
+// it at once.
+void RaceServer::takeCarUpdate(uint32_t connectionId, Player& player, const PlayerRecord& update)
+{
+    PlayerRecord& record = player.record;
+    record.carType = update.carType;
+    record.x = update.x;
+    record.y = update.y;
+    record.speed = update.speed;
+    record.engineOn = update.engineOn;
+    record.brakeOn = update.brakeOn;
+    record.hornOn = update.hornOn;
+    if (heard(player)) {
+        sendToAllExcept(connectionId, writeRecord(PlayerState, record), false);
+        player.forwarded = true;
+    }
+}
+
+// A finish counts once, for a player in the race that runs.
+void RaceServer::takeFinish(uint32_t connectionId, Player& player)
+{
+    raceTracer.trace("RaceServer::onPacket : received 'PlayerFinished' from player %d", player.record.playerNumber);
+    if (!raceRunning || player.phase != Phase::Racing) {
+        raceTracer.trace("RaceServer::onPacket : player %d is not racing, finish ignored", player.record.playerNumber);
+        return;
+    }
+    if (resultCount < maxPlayers) {
+        finishers[resultCount++] = player.record.playerNumber;
+    }
+    player.phase = Phase::Finished;
+    player.record.state = PlayerIdle;
+    sendToAllExcept(connectionId, writeRecord(PlayerState, player.record), true);
+    endRaceIfNobodyRaces();
+}
+
 // Tells the others that the sender's car started or crashed, naming the
 // sender as its connection knows it.
 void RaceServer::forward(uint32_t connectionId, PacketType type, const char* what)
 {
-    const PlayerRecord* sender = senderRecord(connectionId);
-    if (sender == nullptr) {
+    const Player* player = sender(connectionId);
+    if (player == nullptr) {
         return;
     }
-    raceTracer.trace("RaceServer::onPacket : received '%s' from player %d", what, sender->playerNumber);
-    sendToAllExcept(connectionId, writePlayerId(type, {sender->connectionId, sender->playerNumber}), true);
+    const PlayerRecord& record = player->record;
+    raceTracer.trace("RaceServer::onPacket : received '%s' from player %d", what, record.playerNumber);
+    sendToAllExcept(connectionId, writePlayerId(type, {record.connectionId, record.playerNumber}), true);
 }
 
 void RaceServer::sendToAll(const PacketBytes& packet, bool guaranteed)
@@ -312,23 +533,12 @@ void RaceServer::sendToAllExcept(uint32_t connectionId, const PacketBytes& packe
     }
     uint32_t recipients[maxPlayers];
     size_t count = 0;
-    for (const auto& [id, record] : connections) {
+    for (const auto& [id, player] : connections) {
         if (id != connectionId && count < maxPlayers) {
             recipients[count++] = id;
         }
     }
     server->sendPacketToMany(recipients, count, packet.bytes, static_cast<unsigned>(packet.size), guaranteed);
-}
-
-int RaceServer::racersLeft()
-{
-    int racing = 0;
-    for (const auto& [id, record] : connections) {
-        if (record.state == PlayerRacing) {
-            ++racing;
-        }
-    }
-    return racing;
 }
 
 bool RaceServer::isHosting()
@@ -352,9 +562,19 @@ size_t RaceServer::recordCount()
 bool RaceServer::record(uint32_t connectionId, PlayerRecord& out)
 {
     CriticalSectionGuard guard(criticalSection);
-    const PlayerRecord* found = senderRecord(connectionId);
+    const Player* found = sender(connectionId);
     if (found != nullptr) {
-        out = *found;
+        out = found->record;
+    }
+    return found != nullptr;
+}
+
+bool RaceServer::phase(uint32_t connectionId, Phase& out)
+{
+    CriticalSectionGuard guard(criticalSection);
+    const Player* found = sender(connectionId);
+    if (found != nullptr) {
+        out = found->phase;
     }
     return found != nullptr;
 }
@@ -363,4 +583,39 @@ unsigned RaceServer::finishedCount()
 {
     CriticalSectionGuard guard(criticalSection);
     return resultCount;
+}
+
+unsigned RaceServer::racesFinished()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return raceCount;
+}
+
+std::vector<std::pair<int, RaceServer::Phase>> RaceServer::roster()
+{
+    CriticalSectionGuard guard(criticalSection);
+    std::vector<std::pair<int, Phase>> players;
+    for (const auto& [id, player] : connections) {
+        players.emplace_back(player.record.playerNumber, player.phase);
+    }
+    std::sort(players.begin(), players.end());
+    return players;
+}
+
+std::vector<int> RaceServer::results()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return std::vector<int>(finishers, finishers + resultCount);
+}
+
+bool RaceServer::trackChosen()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return trackIsChosen;
+}
+
+std::string RaceServer::trackName()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return track.trackName;
 }

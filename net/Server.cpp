@@ -79,6 +79,7 @@ int Server::startSession(const char* name, int requestedPort)
     created->intercept = &Server::intercept;
     created->duplicatePeers = transport::connectionsPerAddress;
     created->maximumPacketSize = transport::maximumPacketBytes;
+    created->maximumWaitingData = transport::maximumWaitingBytes;
 
     DiscoveryAnswer content;
     content.application = applicationGuid;
@@ -93,6 +94,7 @@ int Server::startSession(const char* name, int requestedPort)
         stopping = false;
         peers.clear();
         lastHeard.assign(transport::serverPeers, 0);
+        handshakeSince.assign(transport::serverPeers, 0);
         nextConnectionId = 1;
     }
     serviceThread = std::thread(&Server::serviceLoop, this);
@@ -112,10 +114,11 @@ void Server::stopSession()
     }
     std::lock_guard<std::recursive_mutex> guard(lock);
     if (host != nullptr) {
-        // Tell every client, then give the farewells a moment to be
-        // acknowledged; whoever does not answer is dropped.
+        // Tell every client once what is queued for it has gone out, then
+        // give the farewells a moment to be acknowledged; whoever does not
+        // answer is dropped.
         for (auto& [id, peer] : peers) {
-            enet_peer_disconnect(peer, sessionClosedReason);
+            enet_peer_disconnect_later(peer, sessionClosedReason);
         }
         auto anyConnected = [this] {
             for (auto& [id, peer] : peers) {
@@ -165,7 +168,8 @@ int Server::sendPacketToMany(const uint32_t* connectionIds, size_t count, const 
         const uint8_t channel = guaranteed ? transport::reliableChannel : transport::unreliableChannel;
         for (size_t i = 0; i < count; ++i) {
             auto found = peers.find(connectionIds[i]);
-            if (found != peers.end() && enet_peer_send(found->second, channel, packet) == 0) {
+            if (found != peers.end() && roomFor(found->second, guaranteed) &&
+                enet_peer_send(found->second, channel, packet) == 0) {
                 ++queued;
             }
         }
@@ -177,6 +181,36 @@ int Server::sendPacketToMany(const uint32_t* connectionIds, size_t count, const 
         waker.wake();
     }
     return queued;
+}
+
+// Under the lock: whether one more packet may be queued for the peer. A peer
+// that lets guaranteed packets pile up is not keeping up with a race: it is
+// let go.
+bool Server::roomFor(ENetPeer* peer, bool guaranteed)
+{
+    const size_t queued = enet_list_size(&peer->outgoingCommands);
+    if (!guaranteed) {
+        return queued < transport::unreliableQueueLimit;
+    }
+    if (queued < transport::reliableQueueLimit) {
+        return true;
+    }
+    dxTracer.trace("(!) Server : connection %u does not take its packets, closed", idOf(peer));
+    lastHeard[static_cast<size_t>(peer - host->peers)] = 0; // the next service drops it as silent
+    return false;
+}
+
+void Server::closeConnection(uint32_t connectionId)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        auto found = peers.find(connectionId);
+        if (found == peers.end()) {
+            return;
+        }
+        enet_peer_disconnect_later(found->second, 0);
+    }
+    waker.wake();
 }
 
 void Server::beginBurst()
@@ -281,14 +315,28 @@ void Server::forgetPeer(ENetPeer* peer, std::vector<Report>& reports)
     reports.push_back({Happening::Removed, id, nullptr});
 }
 
+// Peers gone silent, and handshakes that were begun and never finished: a
+// half-open connection holds a peer only briefly.
 void Server::dropSilentPeers(std::vector<Report>& reports)
 {
     const int64_t now = nowMilliseconds();
     for (size_t i = 0; i < host->peerCount; ++i) {
         ENetPeer* peer = &host->peers[i];
-        if (idOf(peer) != 0 && now - lastHeard[i] > transport::silenceTimeoutMilliseconds) {
-            forgetPeer(peer, reports);
-            enet_peer_disconnect_now(peer, 0);
+        if (idOf(peer) != 0) {
+            handshakeSince[i] = 0;
+            if (now - lastHeard[i] > transport::silenceTimeoutMilliseconds) {
+                forgetPeer(peer, reports);
+                enet_peer_disconnect_now(peer, 0);
+            }
+            continue;
+        }
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED) {
+            handshakeSince[i] = 0;
+        } else if (handshakeSince[i] == 0) {
+            handshakeSince[i] = now;
+        } else if (now - handshakeSince[i] > transport::handshakeMilliseconds) {
+            handshakeSince[i] = 0;
+            enet_peer_reset(peer);
         }
     }
 }

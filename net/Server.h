@@ -42,6 +42,9 @@ public:
     virtual int sendPacketToMany(const uint32_t* connectionIds, size_t count, const void* data, unsigned size,
                                  bool guaranteed);
 
+    // Lets a client go once what is queued for it has been delivered.
+    void closeConnection(uint32_t connectionId);
+
     // A burst of sends (a tick's worth): between begin and end the lock is
     // held once and the service thread is woken once, at the end, instead of
     // after every send. Calls nest; the thread that began must end.
@@ -74,6 +77,7 @@ private:
     void handleEvent(const _ENetEvent& event, std::vector<Report>& reports);
     void dropSilentPeers(std::vector<Report>& reports);
     void forgetPeer(_ENetPeer* peer, std::vector<Report>& reports);
+    bool roomFor(_ENetPeer* peer, bool guaranteed);
     void dispatch(std::vector<Report>& reports);
     static int intercept(_ENetHost* host, _ENetEvent* event);
 
@@ -86,7 +90,8 @@ private:
     int burstDepth = 0;    // under lock
     ServiceWaker waker;
     std::map<uint32_t, _ENetPeer*> peers;
-    std::vector<int64_t> lastHeard; // per ENet peer slot, steady-clock milliseconds
+    std::vector<int64_t> lastHeard;      // per ENet peer slot, steady-clock milliseconds
+    std::vector<int64_t> handshakeSince; // per slot: when an unfinished handshake began, or 0
     uint32_t nextConnectionId = 1;
     uint8_t answer[discoveryDatagramSize] = {}; // the answer to a session search
 };

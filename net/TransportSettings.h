@@ -12,12 +12,24 @@ constexpr size_t channelCount = 2;
 constexpr uint8_t reliableChannel = 0;
 constexpr uint8_t unreliableChannel = 1;
 
-// Eight players, one connection told NoRoom, and one player rejoining while
-// the server still closes their old connection.
-constexpr size_t serverPeers = 10;
+// Eight players, connections being told NoRoom or closed, players rejoining
+// while the server still closes their old connection, and room for
+// handshakes that are never finished, which are dropped after
+// handshakeMilliseconds.
+constexpr size_t serverPeers = 16;
 // Connections from one IP address: a whole party of eight behind one router
 // still joins, but no single address can take every peer.
 constexpr size_t connectionsPerAddress = 8;
+// A connection that has not finished its handshake in this time is dropped.
+constexpr int handshakeMilliseconds = 2000;
+// What one peer may hold of packets waiting to be delivered in order (ENet's
+// default is 32 MB): the race's packets are a few dozen bytes each.
+constexpr size_t maximumWaitingBytes = 16 * 1024;
+// Commands queued for one peer and not yet sent: beyond the first limit its
+// unguaranteed packets are dropped, beyond the second the peer is not taking
+// what a race sends and is disconnected.
+constexpr size_t unreliableQueueLimit = 256;
+constexpr size_t reliableQueueLimit = 1024;
 // The largest race packet is 72 bytes; anything larger is refused by ENet.
 constexpr size_t maximumPacketBytes = 96;
 

@@ -6,6 +6,7 @@
 #include "LevelFixture.h"
 #include "menu/Menu.h"
 #include "net/LevelMultiplayer.h"
+#include "net/NetTestSupport.h"
 #include "net/RaceClient.h"
 #include "net/RaceServer.h"
 #include "race/Car.h"
@@ -33,23 +34,24 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        game.raceServer = std::make_unique<RaceServer>(&game);
+        game.raceServer = std::make_unique<RaceServer>();
         game.raceClient = std::make_unique<RaceClient>(&game);
-        game.raceServer->port = testPort;
-        game.raceClient->port = testPort;
+        const int port = freeUdpPort();
+        game.raceServer->port = port;
+        game.raceClient->port = port;
     }
 
-    // Frames until the condition holds, at most the given seconds of frames.
-    template <typename Condition> bool until(Condition condition, float seconds)
+    // Frames of 50 ms until the condition holds; the network needs real
+    // time, so the deadline is on the clock.
+    template <typename Condition> bool until(Condition condition, double seconds = 20.0)
     {
-        for (float t = 0.0f; t < seconds && !condition(); t += 0.05f) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
             game.step(0.05f);
             std::this_thread::sleep_for(std::chrono::milliseconds(5)); // let the network threads run
         }
         return condition();
     }
-
-    static constexpr int testPort = 26873;
 };
 
 TEST_F(MultiplayerTest, HostRacesAlone)
@@ -60,7 +62,7 @@ TEST_F(MultiplayerTest, HostRacesAlone)
     ASSERT_EQ(game.joinSessionAt("127.0.0.1"), 0);
     game.setTrack("belgium");
     game.setMode(ModeMultiplayerLobby);
-    ASSERT_TRUE(until([&] { return game.mode == ModeMultiplayerRace; }, 5.0f)) << "the track choice reaches the host";
+    ASSERT_TRUE(until([&] { return game.mode == ModeMultiplayerRace; })) << "the track choice reaches the host";
     LevelMultiplayer& level = *game.multiplayerRace;
     EXPECT_EQ(level.numberOfLaps, 3u);
     EXPECT_EQ(level.car->x, LevelMultiplayer::gridX(0));
@@ -76,13 +78,15 @@ TEST_F(MultiplayerTest, HostRacesAlone)
     game.step(0.05f);
     game.inputState.buttons[0] = 0;
     EXPECT_TRUE(level.startSent);
-    ASSERT_TRUE(until([&] { return level.raceStarted; }, 10.0f)) << "the countdown after the server's start";
+    ASSERT_TRUE(until([&] { return level.raceStarted; })) << "the countdown after the server's start";
+    EXPECT_TRUE(game.raceServer->isRaceRunning());
 
     press(DIK_ESCAPE);
     game.step(0.05f);
     press(DIK_ESCAPE, false);
     ASSERT_EQ(game.mode, ModeMenu);
     EXPECT_EQ(game.menu->page(), ServerTrackMenu) << "the host returns to its track choice";
+    EXPECT_FALSE(game.raceServer->isRaceRunning()) << "the host leaving ends the race";
     game.stopClient();
     game.stopServer();
 }

@@ -1,65 +1,70 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
-
+#include "input/ControlSettings.h"
 #include "input/KeyCodes.h"
 #include "input/RaceInput.h"
-#include "menu/RaceSettings.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-// The settings read "settings.bin" from the working directory: each test
-// works in a folder of its own, starting from the defaults.
+// The stored controls of a fresh player: the arrow keys and the first axes.
+ControlSettings defaultControls()
+{
+    ControlSettings controls{};
+    const int joystick[8] = {1, 2, 4, 3, 18, 17, 19, 20};
+    const uint8_t keys[8] = {DIK_LEFT, DIK_RIGHT, DIK_UP, DIK_DOWN, DIK_A, DIK_Z, DIK_SPACE, DIK_TAB};
+    for (int i = 0; i < 8; ++i) {
+        controls.joystickBinding[i] = joystick[i];
+        controls.keyBinding[i] = keys[i];
+    }
+    controls.forceFeedback = true;
+    controls.useJoystick = false;
+    return controls;
+}
+
+// Each test starts from the stored controls of a fresh player.
 class RaceInputTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = fs::current_path();
-        folder = fs::temp_directory_path() / ("drivane_raceinput_" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
-        settings = std::make_unique<RaceSettings>();
+    void SetUp() override
+    {
+        settings = std::make_unique<ControlSettings>(defaultControls());
         input = std::make_unique<RaceInput>(*settings, nullptr);
         input->initialize();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         input.reset();
         settings.reset();
-        fs::current_path(previous);
-        fs::remove_all(folder);
     }
 
-    static InputState stateWith(int axis, int value) {
+    static InputState stateWith(int axis, int value)
+    {
         InputState state;
         state.axes[axis] = value;
         return state;
     }
 
-    fs::path previous, folder;
-    std::unique_ptr<RaceSettings> settings;
+    std::unique_ptr<ControlSettings> settings;
     std::unique_ptr<RaceInput> input;
 };
 
 } // namespace
 
-TEST_F(RaceInputTest, BindingCodesGiveDeflectionsAgainstTheCentre) {
+TEST_F(RaceInputTest, BindingCodesGiveDeflectionsAgainstTheCentre)
+{
     struct Case {
         int code;
-        int axis;        // the axis moved (or -1: button 'axis + 17')
+        int axis; // the axis moved (or -1: button 'axis + 17')
         int centre;
         int position;
         int expected;
     };
     const Case cases[] = {
-        {1, 0, 0, -100, 100}, {1, 0, 0, -9, 9},     {1, 0, 0, 30, 0},     {2, 0, 0, 30, 30},
-        {1, 0, 20, 20, 0},    {1, 0, 20, -100, 100}, {2, 0, 20, 10, 0},   {2, 0, -50, 100, 100},
-        {3, 1, 0, -40, 40},   {4, 1, 0, 100, 100},  {5, 2, 0, -1, 1},     {6, 2, 10, 61, 51},
-        {7, 3, 0, -100, 100}, {8, 3, 0, 77, 77},    {9, 4, 0, -5, 5},     {10, 4, 0, 5, 5},
-        {11, 5, 0, -60, 60},  {12, 5, 0, 60, 60},   {13, 6, 0, -100, 100}, {14, 6, 0, 100, 100},
-        {15, 7, -100, -100, 0}, {16, 7, -100, 100, 100}, {0, 0, 0, -100, 0}, {21, 0, 0, 100, 0},
+        {1, 0, 0, -100, 100},   {1, 0, 0, -9, 9},        {1, 0, 0, 30, 0},      {2, 0, 0, 30, 30},
+        {1, 0, 20, 20, 0},      {1, 0, 20, -100, 100},   {2, 0, 20, 10, 0},     {2, 0, -50, 100, 100},
+        {3, 1, 0, -40, 40},     {4, 1, 0, 100, 100},     {5, 2, 0, -1, 1},      {6, 2, 10, 61, 51},
+        {7, 3, 0, -100, 100},   {8, 3, 0, 77, 77},       {9, 4, 0, -5, 5},      {10, 4, 0, 5, 5},
+        {11, 5, 0, -60, 60},    {12, 5, 0, 60, 60},      {13, 6, 0, -100, 100}, {14, 6, 0, 100, 100},
+        {15, 7, -100, -100, 0}, {16, 7, -100, 100, 100}, {0, 0, 0, -100, 0},    {21, 0, 0, 100, 0},
         {-1, 0, 0, -100, 0},
     };
     for (const Case& c : cases) {
@@ -79,14 +84,15 @@ TEST_F(RaceInputTest, BindingCodesGiveDeflectionsAgainstTheCentre) {
     EXPECT_EQ(RaceInput::bindingValue(2, stateWith(0, -100), stateWith(0, -2147483647 - 1)), 100);
 }
 
-TEST_F(RaceInputTest, JoystickModeReadsTheBindings) {
+TEST_F(RaceInputTest, JoystickModeReadsTheBindings)
+{
     input->setUseJoystick(true);
     struct Case {
         int x, y;
         int steering, throttle, brake;
     };
     const Case cases[] = {
-        {-100, 0, -100, 0, 0}, {-9, 0, -9, 0, 0}, {55, 0, 55, 0, 0},
+        {-100, 0, -100, 0, 0}, {-9, 0, -9, 0, 0},   {55, 0, 55, 0, 0},
         {0, 100, 0, 100, 0},   {0, -70, 0, 0, -70}, {0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -127,14 +133,17 @@ TEST_F(RaceInputTest, JoystickModeReadsTheBindings) {
     input->setGearDownJoystick(0);
     input->setRequestInformationJoystick(21);
     InputState everything;
-    for (int& axis : everything.axes) axis = 100;
-    for (uint8_t& button : everything.buttons) button = 1;
+    for (int& axis : everything.axes)
+        axis = 100;
+    for (uint8_t& button : everything.buttons)
+        button = 1;
     input->setState(everything);
     EXPECT_FALSE(input->gearDown());
     EXPECT_FALSE(input->requestInformation());
 }
 
-TEST_F(RaceInputTest, JoystickModeIgnoresKeysButAnswersTheMergedKeyboard) {
+TEST_F(RaceInputTest, JoystickModeIgnoresKeysButAnswersTheMergedKeyboard)
+{
     input->setUseJoystick(true);
     // The merged state folds the keyboard in: arrows on the axes, Return,
     // Right Shift, right Alt and Space on the buttons.
@@ -162,11 +171,14 @@ TEST_F(RaceInputTest, JoystickModeIgnoresKeysButAnswersTheMergedKeyboard) {
     EXPECT_TRUE(input->requestInformation());
 }
 
-TEST_F(RaceInputTest, KeyboardModeReadsOnlyTheBoundKeys) {
+TEST_F(RaceInputTest, KeyboardModeReadsOnlyTheBoundKeys)
+{
     EXPECT_FALSE(input->usingJoystick()); // the default setting
     InputState state;
-    for (int& axis : state.axes) axis = 100; // the stick is ignored
-    for (uint8_t& button : state.buttons) button = 1;
+    for (int& axis : state.axes)
+        axis = 100; // the stick is ignored
+    for (uint8_t& button : state.buttons)
+        button = 1;
     input->setState(state);
     EXPECT_EQ(input->steering(), 0);
     EXPECT_EQ(input->throttle(), 0);
@@ -179,14 +191,10 @@ TEST_F(RaceInputTest, KeyboardModeReadsOnlyTheBoundKeys) {
         bool gearUp, gearDown, horn, information;
     };
     const Case cases[] = {
-        {DIK_LEFT, -100, 0, 0, false, false, false, false},
-        {DIK_RIGHT, 100, 0, 0, false, false, false, false},
-        {DIK_UP, 0, 100, 0, false, false, false, false},
-        {DIK_DOWN, 0, 0, -100, false, false, false, false},
-        {DIK_A, 0, 0, 0, true, false, false, false},
-        {DIK_Z, 0, 0, 0, false, true, false, false},
-        {DIK_SPACE, 0, 0, 0, false, false, true, false},
-        {DIK_TAB, 0, 0, 0, false, false, false, true},
+        {DIK_LEFT, -100, 0, 0, false, false, false, false}, {DIK_RIGHT, 100, 0, 0, false, false, false, false},
+        {DIK_UP, 0, 100, 0, false, false, false, false},    {DIK_DOWN, 0, 0, -100, false, false, false, false},
+        {DIK_A, 0, 0, 0, true, false, false, false},        {DIK_Z, 0, 0, 0, false, true, false, false},
+        {DIK_SPACE, 0, 0, 0, false, false, true, false},    {DIK_TAB, 0, 0, 0, false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(dikName(c.key));
@@ -208,7 +216,8 @@ TEST_F(RaceInputTest, KeyboardModeReadsOnlyTheBoundKeys) {
     EXPECT_EQ(input->steering(), -100); // left wins
 }
 
-TEST_F(RaceInputTest, WritersReachTheWorkingCopyAndTheSettings) {
+TEST_F(RaceInputTest, WritersReachTheWorkingCopyAndTheSettings)
+{
     input->setSteerLeftKey(DIK_J);
     input->setGearUpJoystick(9);
     InputState centre;
@@ -225,7 +234,7 @@ TEST_F(RaceInputTest, WritersReachTheWorkingCopyAndTheSettings) {
     EXPECT_EQ(input->centerState().axes[0], 12);
 
     // A restore of the settings leaves the working copy until the next start.
-    settings->restoreDefaults();
+    *settings = defaultControls();
     EXPECT_EQ(input->keyOf(RaceInput::SteerLeft), DIK_J);
     EXPECT_TRUE(input->usingJoystick());
     input->readFromSettings();

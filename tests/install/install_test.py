@@ -6,7 +6,8 @@ pages, each passing its validator), and the installed drivane started the
 way a desktop starts it: from an empty working directory with a fresh home.
 Its first start makes the player's folder with racing.cfg in it and writes
 nothing anywhere else; a later start reads the content from the installed
-place; a folder holding Sounds/ is still a portable game folder.
+place; a folder holding Sounds/ is still a portable game folder; Lobbex
+makes and uses the same user folder.
 
 usage: install_test.py <cmake> <build folder>
        install_test.py <cmake> <build folder> --race
@@ -99,7 +100,9 @@ def main():
             return
         print("== the installed tree")
         installed = files_under(root)
-        for path in ["usr/games/drivane", "usr/games/lobbex", SHARE + "/racing.cfg", SHARE + "/internet.txt",
+        for path in ["usr/games/drivane", "usr/games/lobbex", "usr/games/drivane-server",
+                     "usr/share/man/man6/drivane-server.6", "usr/share/man/man6/drivane-track.6",
+                     "usr/games/drivane-track", "usr/games/drivane-vehicle", SHARE + "/racing.cfg", SHARE + "/internet.txt",
                      SHARE + "/Sounds/en/start321.ogg", SHARE + "/Sounds/de/start321.ogg", SHARE + "/effects/crash.ffe",
                      SHARE + "/Tracks/lakeside.trk", SHARE + "/Tracks/lakeside.wav", SHARE + "/Vehicles/roadster.vhc",
                      "usr/share/applications/org.quorvid.drivane.desktop",
@@ -174,6 +177,16 @@ def main():
         check("portable: settings kept in the folder", os.path.exists(os.path.join(portable, "settings.bin")))
         check("portable: the player's folder untouched", files_under(user) == before, repr(files_under(user)))
         del run
+
+        print("== lobbex finds the same folder")
+        shutil.rmtree(xdg)
+        # Without a display the dialog cannot open, but the folder is made first.
+        result = subprocess.run([os.path.join(root, "usr/games/lobbex")], cwd=empty, capture_output=True, text=True,
+                                env={key: value for key, value in dict(os.environ, HOME=home, XDG_DATA_HOME=xdg).items()
+                                     if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DRIVANE_DATA", "DRIVANE_USER")},
+                                timeout=30)
+        check("lobbex: the shipped files in the user folder", files_under(user) == ["internet.txt", "racing.cfg"],
+              "%r\n%s" % (files_under(user), result.stdout + result.stderr))
 
         if race:
             race_user_track(drivane, env, user, empty, home)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MenuFixture.h"
+#include "net/NetTestSupport.h"
 #include "net/RaceClient.h"
 #include "net/RaceServer.h"
 
@@ -17,13 +18,12 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        game->raceServer = std::make_unique<RaceServer>(game.get());
+        game->raceServer = std::make_unique<RaceServer>();
         game->raceClient = std::make_unique<RaceClient>(game.get());
-        game->raceServer->port = testPort;
-        game->raceClient->port = testPort;
+        const int port = freeUdpPort();
+        game->raceServer->port = port;
+        game->raceClient->port = port;
     }
-
-    static constexpr int testPort = 26871;
 };
 
 TEST_F(MenuNetworkTest, HostingAndStoppingTheServer)

@@ -49,7 +49,7 @@ TEST_F(UserContentTest, TracksWithASpokenNameAreListedAfterTheBuiltInOnes)
         const auto& items = menu->items(page);
         ASSERT_EQ(items.size(), 10u);
         EXPECT_EQ(items[8].prompt, menu->userTracks().at(0)->name.get());
-        EXPECT_EQ(items[9].action, 3);
+        EXPECT_EQ(items[9].action, MenuAction::Back);
     }
     for (MenuPage page : {TimeTrialVehicleMenu, SingleRaceVehicleMenu, AdventureVehicleMenu}) {
         EXPECT_EQ(menu->items(page).size(), 8u);

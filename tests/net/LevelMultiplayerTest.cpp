@@ -52,7 +52,7 @@ protected:
     LevelMultiplayerTest()
     {
         port = freeUdpPort();
-        game.raceServer = std::make_unique<RaceServer>(&game);
+        game.raceServer = std::make_unique<RaceServer>();
         game.raceClient = std::make_unique<RaceClient>(&game);
         game.raceServer->port = port;
         game.raceClient->port = port;
@@ -66,22 +66,29 @@ protected:
         game.stopServer();
     }
 
-    // Frames of 50 ms, with a little real time for the network threads.
-    bool stepUntil(const std::function<bool()>& condition, float seconds = 20.0f)
+    // Frames of 50 ms, with a little real time for the network threads,
+    // until the condition holds; the network needs real time, so the
+    // deadline is on the clock.
+    bool stepUntil(const std::function<bool()>& condition, double seconds = 30.0)
     {
-        for (float passed = 0.0f; passed < seconds; passed += 0.05f) {
-            if (condition()) {
-                return true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
             }
             game.step(0.05f);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return condition();
+        return true;
     }
 
+    // Game time passing: frames of 50 ms.
     void netFrames(float seconds)
     {
-        stepUntil([] { return false; }, seconds);
+        for (float passed = 0.0f; passed < seconds; passed += 0.05f) {
+            game.step(0.05f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
 
     // Hosting as the menu does it, then the lobby until the race begins.
@@ -130,14 +137,14 @@ TEST_F(LevelMultiplayerTest, TheHostStartsTheRaceAndEveryoneHearsTheResults)
 
     // Once, however long it is held.
     pressButton(true);
-    ASSERT_TRUE(stepUntil([&] { return level.startSent; }, 10.0f));
+    ASSERT_TRUE(stepUntil([&] { return level.startSent; }));
     EXPECT_GT(level.raceTime, 5.0f);
     const float started = level.raceTime;
-    netFrames(1.0f);
-    EXPECT_EQ(guest.inbox.ofType(StartRace).size(), 1u);
-    pressButton(false);
+    ASSERT_TRUE(stepUntil([&] { return guest.inbox.has(StartRace); }));
     ASSERT_TRUE(stepUntil([&] { return level.raceStarted; }));
+    pressButton(false);
     EXPECT_NEAR(level.raceTime - started, 6.8f, 0.4f);
+    EXPECT_EQ(guest.inbox.ofType(StartRace).size(), 1u);
     EXPECT_TRUE(game.raceStarted());
 
     // The guest finishes first: still heard in the positions, but silent.
@@ -161,7 +168,7 @@ TEST_F(LevelMultiplayerTest, TheHostStartsTheRaceAndEveryoneHearsTheResults)
 
     // The results are read from 4 s after they came; then the host is back
     // at its track choice.
-    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMenu; }, 30.0f));
+    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMenu; }));
     EXPECT_EQ(trace.count("[race] LevelMultiplayer::updateResults : race is finished, reading results...\n"), 1);
     ASSERT_NE(game.menu, nullptr);
     EXPECT_EQ(game.menu->page(), ServerTrackMenu);
@@ -171,7 +178,7 @@ TEST_F(LevelMultiplayerTest, TheHostStartsTheRaceAndEveryoneHearsTheResults)
 TEST_F(LevelMultiplayerTest, AGuestLosingItsServerGoesBackToTheMultiplayerMenu)
 {
     // Somebody else hosts.
-    RaceServer remote(&game);
+    RaceServer remote;
     remote.port = port;
     remote.initialize();
     game.startClient();
@@ -186,7 +193,7 @@ TEST_F(LevelMultiplayerTest, AGuestLosingItsServerGoesBackToTheMultiplayerMenu)
     netFrames(0.5f);
 
     remote.finalize();
-    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMenu; }, 10.0f));
+    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMenu; }));
     EXPECT_EQ(trace.count("[race] Multiplayer::run : Server lost!\n"), 1);
     ASSERT_NE(game.menu, nullptr);
     EXPECT_EQ(game.menu->page(), MultiplayerMenu);
@@ -194,7 +201,7 @@ TEST_F(LevelMultiplayerTest, AGuestLosingItsServerGoesBackToTheMultiplayerMenu)
 
 TEST_F(LevelMultiplayerTest, EscapeLeavesTheLobbyAndTheRace)
 {
-    RaceServer remote(&game);
+    RaceServer remote;
     remote.port = port;
     remote.initialize();
     game.startClient();
@@ -222,6 +229,70 @@ TEST_F(LevelMultiplayerTest, EscapeLeavesTheLobbyAndTheRace)
     EXPECT_EQ(game.mode, ModeMenu);
     EXPECT_EQ(game.menu->page(), ClientVehicleMenu);
     EXPECT_TRUE(game.raceClient->hasPlayerNumber());
+}
+
+// A guest who leaves mid-race by Escape is heard leaving, its car goes
+// silent, and the host who then finishes hears the results.
+TEST_F(LevelMultiplayerTest, AGuestLeavingMidRaceLeavesARaceThatEnds)
+{
+    game.settings.nrOfLaps = 1;
+    host("england");
+    LevelMultiplayer& level = *game.multiplayerRace;
+    Guest guest(port);
+    ASSERT_TRUE(stepUntil([&] { return guest.inbox.has(TrackSelected); }));
+    guest.setState(PlayerOnGrid);
+    guest.moveTo(3000, 12000, true);
+    ASSERT_TRUE(stepUntil([&] { return level.networkPlayers[1].isActive(); }));
+    netFrames(5.1f);
+    pressButton(true);
+    ASSERT_TRUE(stepUntil([&] { return level.startSent; }));
+    pressButton(false);
+    ASSERT_TRUE(stepUntil([&] { return guest.inbox.has(StartRace); }));
+    guest.setState(PlayerRacing);
+
+    guest.setState(PlayerConnected); // what its race level says when it closes
+    ASSERT_TRUE(stepUntil([&] { return !level.networkPlayers[1].isActive(); }));
+    EXPECT_EQ(trace.count("[race] LevelMultiplayer : Player 1 has left the game!\n"), 1);
+    EXPECT_TRUE(game.raceServer->isRaceRunning());
+    ASSERT_TRUE(stepUntil([&] { return level.raceStarted; }));
+    level.car->distance = level.track->lapLength * 2;
+    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMenu; }));
+    EXPECT_EQ(trace.count("[race] LevelMultiplayer::updateResults : place 1, player 1\n"), 1);
+    EXPECT_TRUE(guest.inbox.has(StopRace)); // everybody is told, in the menus too
+}
+
+// As a guest: results of a race this player was not in do not end its next
+// race; the host leaving the race ends it with the results so far.
+TEST_F(LevelMultiplayerTest, AGuestIsEndedOnlyByTheRaceItIsIn)
+{
+    RaceServer remote;
+    remote.port = port;
+    remote.initialize();
+    game.startClient();
+    ASSERT_EQ(game.joinSessionAt("127.0.0.1"), 0);
+    Guest other(port);
+    remote.chooseTrack("spain", 1);
+    other.setState(PlayerOnGrid);
+    ASSERT_TRUE(waitUntil([&] { return remote.startRace(); }));
+    other.setState(PlayerRacing);
+    other.setState(PlayerIdle);
+    other.send(writePlayerId(PlayerFinished, {other.id, other.number}));
+    ASSERT_TRUE(waitUntil([&] { return remote.racesFinished() == 1; }));
+    netFrames(0.5f); // the results reach this player in the menus
+
+    game.setMode(ModeMultiplayerLobby);
+    remote.chooseTrack("spain", 1);
+    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMultiplayerRace; }));
+    netFrames(12.0f); // the results of the other race would have been read by now
+    ASSERT_EQ(game.mode, ModeMultiplayerRace);
+    EXPECT_EQ(trace.count("[race] LevelMultiplayer::updateResults : race is finished, reading results...\n"), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return remote.startRace(); }));
+    ASSERT_TRUE(stepUntil([&] { return game.multiplayerRace->raceStarted; }));
+    remote.stopRunningRace(); // the host left
+    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMenu; }));
+    EXPECT_EQ(trace.count("[race] LevelMultiplayer::updateResults : race is finished, reading results...\n"), 1);
+    EXPECT_EQ(game.menu->page(), ClientVehicleMenu);
 }
 
 } // namespace

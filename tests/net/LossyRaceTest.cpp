@@ -22,7 +22,7 @@ TEST(LossyRaceTest, EightPlayersRaceThroughALossyLinkAndAllHearTheSameResults)
 {
     TempFolder folder;
     Game game;
-    RaceServer server(&game);
+    RaceServer server;
     server.port = freeUdpPort();
     server.initialize();
     UdpRelay relay(server.port, 0.2, 100, 7);

@@ -50,4 +50,26 @@ TEST(NetworkPlayerTest, VehicleRowsAndPitches)
     }
 }
 
+// Updated in turn, as the race level does every frame, every racer's pitch
+// follows its own speed, whatever the number of racers.
+TEST(NetworkPlayerTest, EveryRacersPitchFollowsItsSpeed)
+{
+    for (int racers : {3, 5, 7}) {
+        NetworkPlayer players[7];
+        for (int i = 0; i < racers; ++i) {
+            players[i].initialize(nullptr, i, 0, 50000);
+            players[i].speed = 1000 * (i + 1);
+        }
+        for (int round = 0; round < NetworkPlayer::pitchUpdateInterval; ++round) {
+            for (int i = 0; i < racers; ++i) {
+                players[i].update(0.0f, 0, 0);
+            }
+        }
+        for (int i = 0; i < racers; ++i) {
+            EXPECT_EQ(players[i].enginePitch, players[i].engineFrequency()) << racers << " racers, player " << i;
+            EXPECT_GT(players[i].enginePitch, 0);
+        }
+    }
+}
+
 } // namespace

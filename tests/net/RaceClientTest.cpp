@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "NetTestSupport.h"
 #include "TempFolder.h"
@@ -22,9 +23,17 @@ protected:
         ASSERT_EQ(server.startSession("1234", port), 0);
         client.port = port;
         client.initialize();
-        ASSERT_EQ(client.joinSessionAt("127.0.0.1"), 0);
-        ASSERT_TRUE(waitUntil([&] { return serverEvents.addedIds().size() == 1; }));
-        id = serverEvents.addedIds()[0];
+        // A join is complete when the server has given a number.
+        int joined = -1;
+        std::thread joining([&] { joined = client.joinSessionAt("127.0.0.1"); });
+        const bool added = waitUntil([&] { return serverEvents.addedIds().size() == 1; });
+        if (added) {
+            id = serverEvents.addedIds()[0];
+            send(writePlayerId(PlayerNumber, {int32_t(id), 0}));
+        }
+        joining.join();
+        ASSERT_TRUE(added);
+        ASSERT_EQ(joined, 0);
     }
 
     void send(const PacketBytes& packet) { server.sendPacket(id, packet.bytes, unsigned(packet.size), true, 0); }
@@ -63,7 +72,7 @@ protected:
 
 TEST_F(RaceClientTest, KeepsWhatTheServerSays)
 {
-    EXPECT_FALSE(client.hasPlayerNumber());
+    EXPECT_TRUE(client.hasPlayerNumber()); // a join waits for it
     EXPECT_EQ(client.laps(), 3);
     send(writePlayerId(PlayerNumber, {int32_t(id), 5}));
     send(writeTrackSelected(track("germany", 7)));
@@ -75,6 +84,7 @@ TEST_F(RaceClientTest, KeepsWhatTheServerSays)
     send(writePlayerId(PlayerCrashed, {9, 3}));
     send(writePlayerBumped({int32_t(id), 5, 10, 20, 30}));
     send(writePlayerBumped({int32_t(id), 5, -1, -2, -3}));
+    client.setState(PlayerOnGrid); // as the race level does
     send(writeHeaderOnly(StartRace));
     StopRacePacket stop;
     stop.resultCount = 2;
@@ -119,6 +129,53 @@ TEST_F(RaceClientTest, KeepsWhatTheServerSays)
     EXPECT_EQ(client.player(3).state, PlayerAbsent);
 }
 
+// A start counts only on the grid, and results only of the race this player
+// started in: nothing kept from the menus ends a later race.
+TEST_F(RaceClientTest, OnlyTheOwnRaceStartsAndEnds)
+{
+    StopRacePacket stop;
+    stop.resultCount = 1;
+    stop.results[0] = 4;
+    const struct {
+        const char* what;
+        std::vector<int32_t> states; // set before the start, and after it
+        bool started;
+        bool ended;
+    } cases[] = {
+        {"in the menus", {PlayerConnected}, false, false},
+        {"on the grid", {PlayerOnGrid, PlayerRacing}, true, true},
+        {"finished", {PlayerOnGrid, PlayerRacing, PlayerIdle}, true, true},
+        {"left the race", {PlayerOnGrid, PlayerRacing, PlayerConnected}, true, false},
+        {"in a new level", {PlayerIdle}, false, false},
+    };
+    for (const auto& c : cases) {
+        client.resetResults();
+        client.setState(c.states[0]);
+        send(writeHeaderOnly(StartRace));
+        settle();
+        EXPECT_EQ(client.takeRaceStart(), c.started) << c.what;
+        for (size_t i = 1; i < c.states.size(); ++i) {
+            client.setState(c.states[i]);
+        }
+        send(writeStopRace(stop));
+        settle();
+        EXPECT_EQ(client.results().received, c.ended) << c.what;
+        EXPECT_EQ(client.results().count, c.ended ? 1u : 0u) << c.what;
+    }
+    // One race, one StopRace: a second is not taken.
+    client.resetResults();
+    send(writeStopRace(stop));
+    settle();
+    EXPECT_FALSE(client.results().received);
+
+    // The host left before anybody finished: the race ends all the same.
+    client.setState(PlayerOnGrid);
+    send(writeHeaderOnly(StartRace));
+    send(writeStopRace(StopRacePacket()));
+    ASSERT_TRUE(waitUntil([&] { return client.results().received; }));
+    EXPECT_EQ(client.results().count, 0u);
+}
+
 TEST_F(RaceClientTest, ValuesThatWouldIndexOutsideTheTablesAreIgnored)
 {
     send(writePlayerId(PlayerNumber, {int32_t(id), 2}));
@@ -131,6 +188,10 @@ TEST_F(RaceClientTest, ValuesThatWouldIndexOutsideTheTablesAreIgnored)
         send(writePlayerId(PlayerDisconnected, {1, bad}));
         send(writePlayerId(PlayerNumber, {1, bad}));
     }
+    client.setState(PlayerOnGrid);
+    send(writeHeaderOnly(StartRace));
+    settle();
+    ASSERT_TRUE(client.takeRaceStart());
     // Malformed packets of every kind.
     send(std::vector<uint8_t>{0x03});
     send(std::vector<uint8_t>{0x03, 0x01, 0x02, 0x00, 0x01});
@@ -177,7 +238,7 @@ TEST_F(RaceClientTest, OnlyTheGamesOwnTracksAreTaken)
 TEST_F(RaceClientTest, SendsItsOwnPacketsUnderItsNumber)
 {
     send(writePlayerId(PlayerNumber, {int32_t(id), 6}));
-    ASSERT_TRUE(waitUntil([&] { return client.hasPlayerNumber(); }));
+    ASSERT_TRUE(waitUntil([&] { return client.playerNumber() == 6; }));
     client.setState(PlayerOnGrid);
     client.sendCarUpdate(4, -3000, 2000, 0, true, false, true, true);
     client.playerStarted();

@@ -5,112 +5,20 @@
 #include <set>
 #include <string>
 
-#include "NetTestSupport.h"
-#include "TempFolder.h"
-#include "game/Game.h"
+#include "NetTestPlayer.h"
 #include "net/Client.h"
 #include "net/RaceServer.h"
 
 namespace {
 
-// A client as the server's tests need it: it keeps what it receives and
-// sends raw packets, honest or not.
-struct Player {
-    Player(int port, const char* localAddress = "")
-    {
-        client.applicationGuid = applicationGuid();
-        client.listener = &inbox;
-        client.localAddress = localAddress;
-        client.initialize();
-        joined = client.joinSessionAt(port, "127.0.0.1") == 0;
-    }
-
-    bool waitForNumber()
-    {
-        if (!waitUntil([&] { return inbox.has(PlayerNumber); })) {
-            return false;
-        }
-        const auto packet = inbox.ofType(PlayerNumber)[0];
-        PlayerIdPacket assigned;
-        readPlayerId(packet.data(), packet.size(), assigned);
-        id = assigned.connectionId;
-        number = assigned.playerNumber;
-        return true;
-    }
-
-    void send(const PacketBytes& packet) { client.sendPacket(packet.bytes, unsigned(packet.size), true, 0); }
-    void setState(int32_t state) { send(writeStateChange({id, number, state})); }
-    void moveTo(int x, int y, int speed = 0)
-    {
-        PlayerRecord record;
-        record.connectionId = id;
-        record.playerNumber = number;
-        record.x = x;
-        record.y = y;
-        record.speed = speed;
-        send(writeRecord(CarUpdate, record));
-    }
-    void finish()
-    {
-        setState(PlayerIdle);
-        send(writePlayerId(PlayerFinished, {id, number}));
-    }
-
-    std::vector<PlayerIdPacket> idPackets(int type)
-    {
-        std::vector<PlayerIdPacket> found;
-        for (const auto& packet : inbox.ofType(type)) {
-            PlayerIdPacket read;
-            readPlayerId(packet.data(), packet.size(), read);
-            found.push_back(read);
-        }
-        return found;
-    }
-    std::vector<PlayerBumpedPacket> bumps()
-    {
-        std::vector<PlayerBumpedPacket> found;
-        for (const auto& packet : inbox.ofType(PlayerBumped)) {
-            PlayerBumpedPacket read;
-            readPlayerBumped(packet.data(), packet.size(), read);
-            found.push_back(read);
-        }
-        return found;
-    }
-    std::vector<PlayerRecord> states()
-    {
-        std::vector<PlayerRecord> found;
-        for (const auto& packet : inbox.ofType(PlayerState)) {
-            PlayerRecord read;
-            readRecord(packet.data(), packet.size(), read);
-            found.push_back(read);
-        }
-        return found;
-    }
-    std::vector<StopRacePacket> stops()
-    {
-        std::vector<StopRacePacket> found;
-        for (const auto& packet : inbox.ofType(StopRace)) {
-            StopRacePacket read;
-            readStopRace(packet.data(), packet.size(), read);
-            found.push_back(read);
-        }
-        return found;
-    }
-
-    RecordingClientListener inbox;
-    Client client;
-    bool joined = false;
-    int32_t id = -1;
-    int32_t number = -1;
-};
+using Player = ProtocolPlayer;
 
 class RaceServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        game.settings.serverNumber = 4321;
         server.port = freeUdpPort();
-        server.initialize();
+        server.initialize(4321);
         ASSERT_TRUE(server.isHosting());
     }
 
@@ -158,9 +66,20 @@ protected:
         });
     }
 
-    TempFolder folder;
-    Game game;
-    RaceServer server{&game};
+    // Puts the players on the grid and starts the race with them.
+    void race(std::initializer_list<Player*> racers)
+    {
+        for (Player* player : racers) {
+            player->setState(PlayerOnGrid);
+            ASSERT_TRUE(serverSees(*player, [](const PlayerRecord& r) { return r.state == PlayerOnGrid; }));
+        }
+        ASSERT_TRUE(server.startRace());
+        for (Player* player : racers) {
+            player->setState(PlayerRacing);
+        }
+    }
+
+    RaceServer server;
     std::vector<std::unique_ptr<Player>> players;
     int sentinels = 0;
 };
@@ -174,26 +93,19 @@ TEST_F(RaceServerTest, EightPlayersAreNumberedAndANinthHearsNoRoom)
     EXPECT_EQ(numbers, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7}));
 
     // Eight connections from one address are all one address may hold: the
-    // ninth comes from another.
-    Player& ninth = join("127.0.0.2");
-    ASSERT_TRUE(waitUntil([&] { return ninth.inbox.has(NoRoom); }));
-    EXPECT_FALSE(ninth.inbox.has(PlayerNumber));
+    // ninth comes from another. It is told, gets no record and is let go, and
+    // so is the next: a full game keeps no connection it cannot use.
+    for (const char* address : {"127.0.0.2", "127.0.0.3"}) {
+        Player& extra = join(address);
+        ASSERT_TRUE(waitUntil([&] { return extra.inbox.sessionLosses() == 1; }));
+        EXPECT_TRUE(extra.inbox.has(NoRoom));
+        EXPECT_FALSE(extra.inbox.has(PlayerNumber));
+    }
     EXPECT_EQ(server.recordCount(), 8u);
-
-    // It has no record, so nothing it says counts or is passed on.
-    ninth.send(writeStateChange({0, 0, PlayerRacing}));
-    ninth.send(writeRecord(CarUpdate, PlayerRecord{0, 0, 0, 5, 5, 5, PlayerRacing, 1, 1, 1}));
-    ninth.send(writePlayerId(PlayerStarted, {0, 0}));
-    ninth.send(writePlayerId(PlayerFinished, {0, 0}));
-    ninth.client.finalize();
-    EXPECT_TRUE(waitUntil([&] { return server.recordCount() == 8u; }));
     settle();
     for (int i = 0; i < 8; ++i) {
-        EXPECT_FALSE(players[i]->inbox.has(PlayerStarted));
         EXPECT_FALSE(players[i]->inbox.has(PlayerDisconnected));
-        PlayerRecord record;
-        ASSERT_TRUE(server.record(uint32_t(players[i]->id), record));
-        EXPECT_EQ(record.state, PlayerConnected);
+        EXPECT_EQ(players[i]->inbox.sessionLosses(), 0);
     }
 }
 
@@ -219,8 +131,7 @@ TEST_F(RaceServerTest, RacingCarsCloserThanTheRangeAreBumpedWithOppositeSigns)
 {
     Player& a = joinWithNumber();
     Player& b = joinWithNumber();
-    a.setState(PlayerRacing);
-    b.setState(PlayerRacing);
+    race({&a, &b});
     const struct {
         int dx;
         int dy;
@@ -259,6 +170,8 @@ TEST_F(RaceServerTest, RacingCarsCloserThanTheRangeAreBumpedWithOppositeSigns)
     }
 }
 
+// A car's state goes to the others as it arrives; the tick sends only what
+// did not go out since the last one, of the cars the others can hear.
 TEST_F(RaceServerTest, TheTickSendsEveryoneElsesStateUnlessIdle)
 {
     Player& a = joinWithNumber();
@@ -270,16 +183,23 @@ TEST_F(RaceServerTest, TheTickSendsEveryoneElsesStateUnlessIdle)
     ASSERT_TRUE(serverSees(a, [](const PlayerRecord& r) { return r.y == 14000 && r.state == PlayerOnGrid; }));
     ASSERT_TRUE(serverSees(b, [](const PlayerRecord& r) { return r.state == PlayerIdle; }));
     server.update(0.09f);
-    // Unguaranteed, but nothing is lost on loopback.
-    ASSERT_TRUE(waitUntil([&] { return c.states().size() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Unguaranteed, but nothing is lost on loopback, and the guaranteed
+    // packets sent after them come after them.
+    settle();
     const auto atC = c.states();
     ASSERT_EQ(atC.size(), 1u); // a's (on the grid); b is idle, c is not told of itself
     EXPECT_EQ(atC[0].playerNumber, a.number);
     EXPECT_EQ(atC[0].y, 14000);
     EXPECT_EQ(atC[0].state, PlayerOnGrid);
-    ASSERT_EQ(b.states().size(), 2u); // a's and c's (connected, still in the menus)
-    EXPECT_EQ(a.states().size(), 1u);
+    EXPECT_EQ(b.states().size(), 1u); // a's; c is still in the menus, where nobody hears it
+    EXPECT_EQ(a.states().size(), 0u);
+
+    // A car that sends nothing new is told again at the next tick.
+    c.inbox.clear();
+    server.update(0.09f);
+    settle();
+    ASSERT_EQ(c.states().size(), 1u);
+    EXPECT_EQ(c.states()[0].playerNumber, a.number);
 }
 
 TEST_F(RaceServerTest, TheRaceStopsWhenTheLastRacerFinishesOrLeavesButNeverBeforeItStarted)
@@ -289,17 +209,17 @@ TEST_F(RaceServerTest, TheRaceStopsWhenTheLastRacerFinishesOrLeavesButNeverBefor
     Player& c = joinWithNumber();
     Player& d = joinWithNumber();
     for (Player* player : {&a, &b, &c, &d}) {
-        player->setState(PlayerRacing);
-        ASSERT_TRUE(serverSees(*player, [](const PlayerRecord& r) { return r.state == PlayerRacing; }));
+        player->setState(PlayerOnGrid);
+        ASSERT_TRUE(serverSees(*player, [](const PlayerRecord& r) { return r.state == PlayerOnGrid; }));
     }
-    // Before the start, the last racer leaving stops nothing.
+    // Before the start, the last player leaving stops nothing.
     d.client.finalize();
     ASSERT_TRUE(waitUntil([&] { return a.inbox.has(PlayerDisconnected); }));
     settle();
     EXPECT_FALSE(server.isRaceRunning());
     EXPECT_TRUE(a.stops().empty());
 
-    server.startRace();
+    ASSERT_TRUE(server.startRace());
     EXPECT_TRUE(server.isRaceRunning());
     a.finish();
     // The others hear a's finish, guaranteed and idle; a itself does not.
@@ -325,10 +245,8 @@ TEST_F(RaceServerTest, TheRaceStopsWhenTheLastRacerFinishesOrLeavesButNeverBefor
     Player& e = joinWithNumber();
     for (Player* player : {&a, &b, &e}) {
         player->inbox.clear();
-        player->setState(PlayerRacing);
-        ASSERT_TRUE(serverSees(*player, [](const PlayerRecord& r) { return r.state == PlayerRacing; }));
     }
-    server.startRace();
+    race({&a, &b, &e});
     a.finish();
     ASSERT_TRUE(waitUntil([&] { return e.states().size() == 1; })); // in this order
     b.finish();
@@ -339,6 +257,127 @@ TEST_F(RaceServerTest, TheRaceStopsWhenTheLastRacerFinishesOrLeavesButNeverBefor
     EXPECT_EQ(a.stops()[0].results[0], a.number);
     EXPECT_EQ(a.stops()[0].results[1], b.number);
     EXPECT_EQ(a.stops()[0].results[2], 0);
+}
+
+// Every way of leaving a race is heard by the others, and the race ends with
+// results once the racers still in it are done.
+TEST_F(RaceServerTest, PlayersWhoLeaveARaceAreAnnouncedAndTheRestFinishIt)
+{
+    Player& stays = joinWithNumber();
+    Player& escapes = joinWithNumber(); // back to the menus, still connected
+    Player& returns = joinWithNumber(); // opens a new race level at once
+    race({&stays, &escapes, &returns});
+    escapes.setState(PlayerConnected);
+    returns.setState(PlayerIdle);
+    returns.setState(PlayerOnGrid);
+    ASSERT_TRUE(waitUntil([&] { return stays.idPackets(PlayerDisconnected).size() == 2; }));
+    std::set<int> gone;
+    for (const PlayerIdPacket& packet : stays.idPackets(PlayerDisconnected)) {
+        gone.insert(packet.playerNumber);
+    }
+    EXPECT_EQ(gone, (std::set<int>{escapes.number, returns.number}));
+    EXPECT_TRUE(server.isRaceRunning());
+
+    // Their finishes do not count; the one racer left ends the race, and a
+    // second finish of his is not counted again.
+    escapes.send(writePlayerId(PlayerFinished, {escapes.id, escapes.number}));
+    returns.send(writePlayerId(PlayerFinished, {returns.id, returns.number}));
+    stays.finish();
+    stays.finish();
+    ASSERT_TRUE(waitUntil([&] { return !escapes.stops().empty(); }));
+    settle();
+    ASSERT_EQ(escapes.stops().size(), 1u);
+    EXPECT_EQ(escapes.stops()[0].resultCount, 1u);
+    EXPECT_EQ(escapes.stops()[0].results[0], stays.number);
+    EXPECT_EQ(server.finishedCount(), 1u);
+    EXPECT_FALSE(server.isRaceRunning());
+
+    // The one who went back to the grid in the middle races next time.
+    RaceServer::Phase phase;
+    ASSERT_TRUE(server.phase(uint32_t(returns.id), phase));
+    EXPECT_EQ(phase, RaceServer::Phase::Grid);
+    ASSERT_TRUE(server.startRace());
+    ASSERT_TRUE(server.phase(uint32_t(returns.id), phase));
+    EXPECT_EQ(phase, RaceServer::Phase::Racing);
+    ASSERT_TRUE(server.phase(uint32_t(stays.id), phase));
+    EXPECT_NE(phase, RaceServer::Phase::Racing) << "not on the grid: not in this race";
+}
+
+// Somebody who comes onto the grid while a race runs waits there, unheard,
+// and races in the next one.
+TEST_F(RaceServerTest, ALateJoinerWaitsSilentlyForTheNextRace)
+{
+    Player& racer = joinWithNumber();
+    race({&racer});
+    Player& late = joinWithNumber();
+    late.setState(PlayerOnGrid);
+    late.moveTo(3000, 0);
+    late.setState(PlayerRacing); // not believed
+    late.send(writePlayerId(PlayerFinished, {late.id, late.number}));
+    ASSERT_TRUE(serverSees(late, [](const PlayerRecord& r) { return r.state == PlayerOnGrid && r.x == 3000; }));
+    server.update(RaceServer::tickSeconds + 0.01f);
+    settle();
+    EXPECT_TRUE(racer.states().empty());
+    EXPECT_EQ(server.finishedCount(), 0u);
+    EXPECT_TRUE(late.inbox.has(TrackSelected)); // only the sentinels: no choice is repeated during a race
+
+    racer.finish();
+    ASSERT_TRUE(waitUntil([&] { return !racer.stops().empty(); }));
+    EXPECT_EQ(racer.stops()[0].resultCount, 1u);
+    late.moveTo(3000, 10);
+    ASSERT_TRUE(waitUntil([&] { return !racer.states().empty(); }));
+    EXPECT_EQ(racer.states().back().playerNumber, late.number);
+    ASSERT_TRUE(server.startRace());
+    RaceServer::Phase phase;
+    ASSERT_TRUE(server.phase(uint32_t(late.id), phase));
+    EXPECT_EQ(phase, RaceServer::Phase::Racing);
+}
+
+// The track choice goes out at once and every second until the race starts;
+// the host leaving its race ends it for everybody with the results so far,
+// and so does closing the session.
+TEST_F(RaceServerTest, TheSessionRepeatsTheTrackAndEndsRacesTheHostLeaves)
+{
+    Player& host = joinWithNumber();
+    Player& guest = joinWithNumber();
+    server.chooseTrack("austria", 4);
+    ASSERT_TRUE(waitUntil([&] { return guest.inbox.has(TrackSelected); }));
+    for (int frame = 0; frame < 21; ++frame) {
+        server.update(0.1f); // two seconds of frames
+    }
+    ASSERT_TRUE(waitUntil([&] { return guest.inbox.ofType(TrackSelected).size() == 3; }));
+    TrackSelectedPacket track;
+    const auto bytes = guest.inbox.ofType(TrackSelected)[2];
+    ASSERT_TRUE(readTrackSelected(bytes.data(), bytes.size(), track));
+    EXPECT_STREQ(track.trackName, "austria");
+    EXPECT_EQ(track.laps, 4);
+    Player& newcomer = joinWithNumber();
+    ASSERT_TRUE(waitUntil([&] { return newcomer.inbox.has(TrackSelected); })) << "told on arrival";
+
+    race({&host, &guest});
+    guest.finish();
+    ASSERT_TRUE(waitUntil([&] { return server.finishedCount() == 1; }));
+    guest.inbox.clear();
+    for (int frame = 0; frame < 21; ++frame) {
+        server.update(0.1f);
+    }
+    server.stopRunningRace();
+    ASSERT_TRUE(waitUntil([&] { return !guest.stops().empty() && !host.stops().empty(); }));
+    EXPECT_EQ(guest.stops()[0].resultCount, 1u);
+    EXPECT_EQ(guest.stops()[0].results[0], guest.number);
+    EXPECT_FALSE(guest.inbox.has(TrackSelected));
+    EXPECT_FALSE(server.trackChosen()) << "the next race waits for a new choice";
+    server.stopRunningRace(); // nothing runs: nothing is sent
+    settle();
+    EXPECT_EQ(guest.stops().size(), 1u);
+
+    // Closing in the middle of a race: the results so far, then the end.
+    race({&host, &guest});
+    host.inbox.clear();
+    server.finalize();
+    ASSERT_TRUE(waitUntil([&] { return host.inbox.sessionLosses() == 1; }));
+    ASSERT_EQ(host.stops().size(), 1u);
+    EXPECT_EQ(host.stops()[0].resultCount, 0u);
 }
 
 TEST_F(RaceServerTest, APlayerClaimingAnothersNumberSpeaksOnlyForItself)
@@ -365,7 +404,7 @@ TEST_F(RaceServerTest, APlayerClaimingAnothersNumberSpeaksOnlyForItself)
     EXPECT_EQ(record.x, 111);
     EXPECT_EQ(record.speed, 333);
     ASSERT_TRUE(server.record(uint32_t(liar.id), record));
-    EXPECT_EQ(record.state, PlayerRacing);
+    EXPECT_EQ(record.state, PlayerConnected); // and only the server makes a racer
     EXPECT_EQ(record.playerNumber, liar.number);
     EXPECT_EQ(record.connectionId, liar.id);
     EXPECT_EQ(record.x, 999);
@@ -380,16 +419,20 @@ TEST_F(RaceServerTest, APlayerClaimingAnothersNumberSpeaksOnlyForItself)
     EXPECT_FALSE(liar.inbox.has(PlayerStarted));
 
     // A finish claimed for the victim is the liar's finish.
-    server.startRace();
+    liar.send(writeStateChange({id, number, PlayerOnGrid}));
+    ASSERT_TRUE(serverSees(liar, [](const PlayerRecord& r) { return r.state == PlayerOnGrid; }));
+    ASSERT_TRUE(server.startRace());
     liar.send(writeStateChange({id, number, PlayerIdle}));
     liar.send(writePlayerId(PlayerFinished, {id, number}));
-    ASSERT_TRUE(waitUntil([&] { return !victim.stops().empty(); }));
-    EXPECT_EQ(victim.stops()[0].resultCount, 1u);
-    EXPECT_EQ(victim.stops()[0].results[0], liar.number);
-    ASSERT_EQ(victim.states().size() >= 1, true);
+    ASSERT_TRUE(waitUntil([&] { return server.finishedCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto states = victim.states();
+        return !states.empty() && states.back().state == PlayerIdle;
+    }));
     EXPECT_EQ(victim.states().back().playerNumber, liar.number);
     ASSERT_TRUE(server.record(uint32_t(victim.id), record));
-    EXPECT_EQ(record.state, PlayerOnGrid);
+    EXPECT_EQ(record.state, PlayerRacing);
+    EXPECT_TRUE(server.isRaceRunning()); // the victim still races
 }
 
 TEST_F(RaceServerTest, StoppingTheServerEndsEverySession)

@@ -20,11 +20,9 @@ using Clock = std::chrono::steady_clock;
 
 int host(int port, int number, int seconds)
 {
-    Game game;
-    game.settings.serverNumber = number;
-    RaceServer server(&game);
+    RaceServer server;
     server.port = port;
-    server.initialize();
+    server.initialize(number);
     if (!server.isHosting()) {
         std::printf("could not host\n");
         return 1;

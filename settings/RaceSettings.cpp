@@ -1,4 +1,4 @@
-#include "menu/RaceSettings.h"
+#include "settings/RaceSettings.h"
 
 #include <cstdio>
 #include <string>

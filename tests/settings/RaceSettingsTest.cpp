@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "menu/RaceSettings.h"
+#include "settings/RaceSettings.h"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,64 @@
+#include "menu/MenuVoice.h"
+
+#include "audio/Sound.h"
+#include "menu/MenuContext.h"
+
+MenuVoice::MenuVoice(MenuContext& context) : context(context) {}
+
+MenuVoice::~MenuVoice() = default;
+
+Sound* MenuVoice::prompt(const std::string& file)
+{
+    auto found = prompts.find(file);
+    if (found != prompts.end()) {
+        return found->second.get();
+    }
+    Sound* sound = context.loadLanguageSound(file.c_str(), false);
+    prompts.emplace(file, std::unique_ptr<Sound>(sound));
+    if (sound != nullptr) {
+        sound->setKind(SoundKind::Speech);
+        names[sound] = file;
+    }
+    return sound;
+}
+
+Sound* MenuVoice::loaded(const std::string& file) const
+{
+    auto found = prompts.find(file);
+    return found == prompts.end() ? nullptr : found->second.get();
+}
+
+void MenuVoice::clear()
+{
+    names.clear();
+    prompts.clear();
+}
+
+void MenuVoice::play(Sound* sound, bool loop)
+{
+    if (sound == nullptr) {
+        return;
+    }
+    sound->Play(0, loop);
+    if (speechLog != nullptr) {
+        auto found = names.find(sound);
+        speechLog->push_back(found != names.end() ? found->second : std::string("?"));
+    }
+}
+
+void MenuVoice::name(const Sound* sound, const std::string& name)
+{
+    if (sound != nullptr) {
+        names[sound] = name;
+    }
+}
+
+void MenuVoice::forget(const Sound* sound)
+{
+    names.erase(sound);
+}
+
+float MenuVoice::lengthOf(const Sound* sound)
+{
+    return sound != nullptr ? sound->length() : 0.0f;
+}

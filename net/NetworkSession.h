@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include "menu/MenuNetwork.h"
+
+class Game;
+
+// The network games of the menu, carried out with the game's race client and
+// race server. Joins complete inside their begin call: the connection is
+// made or refused before it returns.
+class NetworkSession : public MenuNetwork {
+public:
+    explicit NetworkSession(Game& game);
+    ~NetworkSession() override;
+
+    NetworkSession(const NetworkSession&) = delete;
+    NetworkSession& operator=(const NetworkSession&) = delete;
+
+    void beginSearch() override;
+    std::vector<int> endSearch() override;
+
+    void beginJoinListed(int index) override;
+    void beginJoinInternet() override;
+    void beginHost() override;
+    JoinState joinState() const override { return state; }
+    void cancelJoin() override;
+
+    void stop() override;
+
+private:
+    void joined(int result);
+
+    Game& game;
+    JoinState state = JoinState::Idle;
+};
