@@ -19,6 +19,7 @@ bool StartupSwitches::read(const char* path)
     file.readInt("AudioLatency", audioLatency, 30);
     file.readInt("Ducking", ducking, defaultDucking);
     ducking = std::clamp(ducking, 0, maxDucking);
+    file.readInt("InterruptPrompts", interruptPrompts, 1);
     for (int* volume : {&musicVolume, &speechVolume, &effectsVolume}) {
         *volume = std::clamp(*volume, 0, 100);
     }
@@ -39,4 +40,5 @@ void StartupSwitches::applyTo(Game& game) const
     game.effectsVolume = effectsVolume;
     game.audioLatency = audioLatency;
     game.ducking = ducking;
+    game.interruptMenuPrompts = interruptPrompts != 0;
 }

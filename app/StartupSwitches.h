@@ -31,6 +31,9 @@ public:
     // Decibels music and effects go down while speech plays (0: off),
     // clamped to 0..maxDucking.
     int ducking = defaultDucking;
+    // 1: moving to another menu entry stops the prompt still speaking; 0:
+    // every prompt is said to its end.
+    int interruptPrompts = 1;
 
     static constexpr int defaultDucking = 10;
     static constexpr int maxDucking = 40;

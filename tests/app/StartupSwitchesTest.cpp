@@ -21,6 +21,7 @@ struct SwitchCase {
     int musicVolume, speechVolume, effectsVolume;
     int audioLatency;
     int ducking = StartupSwitches::defaultDucking;
+    int interruptPrompts = 1;
 };
 
 const std::string language63(63, 'x');
@@ -55,6 +56,8 @@ const SwitchCase switchCases[] = {
     {"ducking deeper", "Ducking=15\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 15},
     {"ducking clamped", "Ducking=-6\nAudioLatency=40\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 40, 0},
     {"ducking at most", "Ducking=1000\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, StartupSwitches::maxDucking},
+    {"classic prompts", "InterruptPrompts=0\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 10, 0},
+    {"interrupting prompts", "InterruptPrompts=2\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 10, 2},
 };
 
 TEST(StartupSwitchesTest, ReadsEveryKeyWithItsDefaultAndOddValues)
@@ -77,6 +80,7 @@ TEST(StartupSwitchesTest, ReadsEveryKeyWithItsDefaultAndOddValues)
         EXPECT_EQ(switches.effectsVolume, c.effectsVolume);
         EXPECT_EQ(switches.audioLatency, c.audioLatency);
         EXPECT_EQ(switches.ducking, c.ducking);
+        EXPECT_EQ(switches.interruptPrompts, c.interruptPrompts);
 
         Game game;
         switches.applyTo(game);
@@ -89,6 +93,7 @@ TEST(StartupSwitchesTest, ReadsEveryKeyWithItsDefaultAndOddValues)
         EXPECT_EQ(game.effectsVolume, c.effectsVolume);
         EXPECT_EQ(game.audioLatency, c.audioLatency);
         EXPECT_EQ(game.ducking, c.ducking);
+        EXPECT_EQ(game.interruptPrompts(), c.interruptPrompts != 0);
     }
 }
 
