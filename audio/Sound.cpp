@@ -1,7 +1,9 @@
 #include "audio/Sound.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 
 #include <algorithm>
 #include <cmath>
@@ -154,6 +156,11 @@ Sound::~Sound()
     } else if (!sources.empty()) {
         alSourceStopv(ALsizei(sources.size()), sources.data());
         alDeleteSources(ALsizei(sources.size()), sources.data());
+    }
+    if (filter != 0) {
+        if (auto deleteFilters = reinterpret_cast<LPALDELETEFILTERS>(alGetProcAddress("alDeleteFilters"))) {
+            deleteFilters(1, &filter);
+        }
     }
     // The buffer goes with the last sound that holds it, after the sources
     // that played it are gone.
@@ -314,7 +321,7 @@ void Sound::applyGain()
     SoundUpdates together(voices > 1);
     for (size_t i = 0; i < sources.size(); ++i) {
         if (is3D) {
-            alSourcef(sources[i], AL_GAIN, kindGain);
+            alSourcef(sources[i], AL_GAIN, muffledGain * kindGain);
             continue;
         }
         const float pan = voices == 1 ? panGain : i % 2 == 0 ? leftGain : rightGain;
@@ -328,6 +335,37 @@ void Sound::setKind(SoundKind newKind)
     if (!sources.empty()) {
         applyGain();
     }
+}
+
+int Sound::setMuffled(int attenuation, float highFrequencyGain)
+{
+    if (sources.empty() || !is3D) {
+        return -1;
+    }
+    muffledGain = float(std::pow(10.0, std::clamp(attenuation, silentAttenuation, 0) / 2000.0));
+    applyGain();
+    // The low-pass of the effects extension: a shelf that leaves the gain
+    // below about 5 kHz and takes the highs down to the given share.
+    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+    if (device == nullptr || !alcIsExtensionPresent(device, "ALC_EXT_EFX")) {
+        return -1;
+    }
+    const auto genFilters = reinterpret_cast<LPALGENFILTERS>(alGetProcAddress("alGenFilters"));
+    const auto filteri = reinterpret_cast<LPALFILTERI>(alGetProcAddress("alFilteri"));
+    const auto filterf = reinterpret_cast<LPALFILTERF>(alGetProcAddress("alFilterf"));
+    if (genFilters == nullptr || filteri == nullptr || filterf == nullptr) {
+        return -1;
+    }
+    if (filter == 0) {
+        genFilters(1, &filter);
+        filteri(filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+    }
+    filterf(filter, AL_LOWPASS_GAIN, 1.0f);
+    filterf(filter, AL_LOWPASS_GAINHF, std::clamp(highFrequencyGain, 0.0f, 1.0f));
+    for (const unsigned source : sources) {
+        alSourcei(source, AL_DIRECT_FILTER, ALint(filter));
+    }
+    return alGetError() == AL_NO_ERROR ? 0 : -1;
 }
 
 void Sound::setVolume(int percent)

@@ -55,6 +55,11 @@ public:
     float length() const { return seconds; }
 
     int InitializeBuffer3D(unsigned index);
+    // A quieter, duller voice for a 3D sound, which has no volume otherwise:
+    // attenuation in hundredths of a dB (0 .. -10000), and what is left of
+    // the highs above about 5 kHz (1 all of them .. 0 none). -1 when the
+    // device cannot filter; the attenuation applies all the same.
+    int setMuffled(int attenuation, float highFrequencyGain);
     void setPosition(float x, float y, float z);
 
     void setSoftwareOnly(bool on) { softwareOnly = on; }
@@ -105,6 +110,8 @@ private:
     WaveFormat format;
     unsigned frequency = 0;  // hertz, as last set; the sample rate at first
     float volumeGain = 1.0f; // from setVolume, as an amplitude factor
+    float muffledGain = 1.0f; // from setMuffled, the same for a 3D sound
+    unsigned filter = 0;      // the low-pass of setMuffled; 0 for none
     float panGain = 1.0f;    // keeps the nearer channel at volumeGain
     float leftGain = 1.0f;   // a stereo sound's channels under its pan
     float rightGain = 1.0f;

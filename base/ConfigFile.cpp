@@ -183,14 +183,20 @@ void ConfigFile::writeString(const char* key, const char* value) {
 }
 
 int ConfigFile::readNumber() {
-    if (!open) return 0;
     int value = 0;
+    return readNumber(value) ? value : 0;
+}
+
+bool ConfigFile::readNumber(int& value) {
+    if (!open) return false;
+    int read = 0;
     // "%i" takes decimal, octal after a leading 0 and hexadecimal after 0x.
-    if (std::fscanf(stream, "%i", &value) != 1) return 0;
+    if (std::fscanf(stream, "%i", &read) != 1) return false;
     if (std::fscanf(stream, " ") < 0) {
         // End of file right after the number.
     }
-    return value;
+    value = read;
+    return true;
 }
 
 void ConfigFile::writeNumber(int value) {

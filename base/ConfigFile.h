@@ -36,6 +36,8 @@ public:
 
     // Sequential access from the current position.
     int readNumber();
+    // The same, false (value untouched) when no number follows.
+    bool readNumber(int& value);
     void writeNumber(int value);
     void writeText(const char* text);
     void rewind();

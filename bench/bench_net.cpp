@@ -130,28 +130,31 @@ struct Race {
                 std::lock_guard<std::mutex> guard(player.lock);
                 return player.number >= 0;
             });
-            player.setState(PlayerRacing);
+            player.setState(PlayerOnGrid);
             player.moveTo((i % 2) ? 3000 : -3000, 100000 + i * 5000);
         }
         waitFor([&] {
             for (auto& player : players) {
                 PlayerRecord record;
-                if (!server.record(uint32_t(player->id), record) || record.state != PlayerRacing) {
+                if (!server.record(uint32_t(player->id), record) || record.state != PlayerOnGrid) {
                     return false;
                 }
             }
             return true;
         });
         server.startRace();
+        for (auto& player : players) {
+            player->setState(PlayerRacing);
+        }
     }
 
     RaceServer server;
     std::vector<std::unique_ptr<Player>> players;
 };
 
-// One tick: every racer's state to the seven others (56 sends) and the
-// contact test of every pair. Ticks are spaced by 1 ms (not timed) so that
-// the service thread sends each tick's packets before the next.
+// One tick of eight racers whose states went out as they arrived: the
+// contact test of every pair and nothing to send again. Ticks are spaced by
+// 1 ms (not timed).
 double threadCpuSeconds()
 {
     timespec now{};
@@ -176,6 +179,30 @@ void BM_ServerTick(benchmark::State& state)
 }
 BENCHMARK(BM_ServerTick)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// One car's state passed on to the seven others as it arrives, as the
+// server's network thread does for every CarUpdate.
+void BM_ForwardCarUpdate(benchmark::State& state)
+{
+    Race race;
+    const uint32_t sender = uint32_t(race.players[0]->id);
+    PlayerRecord record;
+    race.server.record(sender, record);
+    int32_t y = 4000000;
+    double cpu = 0.0;
+    for (auto _ : state) {
+        record.y = ++y;
+        const PacketBytes packet = writeRecord(CarUpdate, record);
+        const double cpuStart = threadCpuSeconds();
+        const auto start = Clock::now();
+        race.server.onPacket(sender, packet.bytes, packet.size);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        cpu += threadCpuSeconds() - cpuStart;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    state.counters["cpu_us"] = benchmark::Counter(cpu * 1e6 / double(state.iterations()));
+}
+BENCHMARK(BM_ForwardCarUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // Median and 99th percentile, in milliseconds, as counters.
 void reportLatencies(benchmark::State& state, std::vector<double>& milliseconds)
 {
@@ -190,8 +217,9 @@ void reportLatencies(benchmark::State& state, std::vector<double>& milliseconds)
 }
 
 // From a player's CarUpdate to the other players' PlayerState, the host
-// running frames of 10 ms: the state waits for the next 0.08 s tick.
-void BM_CarUpdateToPlayerStateWithTicks(benchmark::State& state)
+// running frames of 10 ms as a game does: the server passes each car's state
+// on as it arrives.
+void BM_CarUpdateToPlayerState(benchmark::State& state)
 {
     Race race;
     std::atomic<bool> hosting{true};
@@ -209,7 +237,7 @@ void BM_CarUpdateToPlayerStateWithTicks(benchmark::State& state)
     std::mt19937 random(1);
     std::uniform_int_distribution<int> phase(0, 80);
     for (auto _ : state) {
-        // Players send on their own clocks: any moment of the host's tick.
+        // Players send on their own clocks: any moment of the host's frame.
         std::this_thread::sleep_for(std::chrono::milliseconds(phase(random)));
         ++y;
         const auto sent = Clock::now();
@@ -226,35 +254,44 @@ void BM_CarUpdateToPlayerStateWithTicks(benchmark::State& state)
     host.join();
     reportLatencies(state, latencies);
 }
-BENCHMARK(BM_CarUpdateToPlayerStateWithTicks)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarUpdateToPlayerState)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
-// The same path without the wait for the tick: the host ticks as soon as
-// the update is in. This is what the transport and the threads add.
-void BM_CarUpdateToPlayerStateTransport(benchmark::State& state)
+// What a race costs on the wire: eight players each sending their car every
+// 0.08 s, the host running frames of 10 ms, for 5 s. Bytes per second per
+// player of UDP payload (ENet's headers and acknowledgements included; each
+// datagram also carries 28 bytes of IP and UDP headers).
+void BM_RaceTraffic(benchmark::State& state)
 {
-    Race race;
-    std::vector<double> latencies;
-    int32_t y = 2000000;
-    const uint32_t sender = uint32_t(race.players[0]->id);
     for (auto _ : state) {
-        ++y;
-        const auto sent = Clock::now();
-        race.players[0]->moveTo(-3000, y);
-        PlayerRecord record;
-        if (!waitFor([&] { return race.server.record(sender, record) && record.y == y; })) {
-            continue; // lost on the way
-        }
-        race.server.update(RaceServer::tickSeconds + 0.01f);
-        for (size_t i = 1; i < race.players.size(); ++i) {
-            Clock::time_point arrived;
-            if (waitFor([&] { return race.players[i]->arrived(y, arrived); })) {
-                latencies.push_back(std::chrono::duration<double, std::milli>(arrived - sent).count());
+        Race race;
+        uint64_t sentBefore = 0;
+        uint64_t receivedBefore = 0;
+        race.server.traffic(sentBefore, receivedBefore);
+        const auto start = Clock::now();
+        auto last = start;
+        auto nextCar = start;
+        int32_t y = 3000000;
+        while (Clock::now() - start < std::chrono::seconds(5)) {
+            const auto now = Clock::now();
+            race.server.update(std::chrono::duration<float>(now - last).count());
+            last = now;
+            if (now >= nextCar) {
+                nextCar += std::chrono::milliseconds(80);
+                ++y;
+                for (auto& player : race.players) {
+                    player->moveTo(player->number % 2 ? 3000 : -3000, y + player->number * 5000);
+                }
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - sent).count());
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        uint64_t sent = 0;
+        uint64_t received = 0;
+        race.server.traffic(sent, received);
+        state.counters["down_bytes_per_s"] = double(sent - sentBefore) / seconds / double(race.players.size());
+        state.counters["up_bytes_per_s"] = double(received - receivedBefore) / seconds / double(race.players.size());
     }
-    reportLatencies(state, latencies);
 }
-BENCHMARK(BM_CarUpdateToPlayerStateTransport)->UseManualTime()->Iterations(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RaceTraffic)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "game/LevelTimeTrial.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "game/Game.h"
 #include "input/KeyCodes.h"
 #include "race/Car.h"
+#include "race/GhostCar.h"
 #include "race/Track.h"
 
 LevelTimeTrial::LevelTimeTrial(Game& game, unsigned laps, const char* trackName, const char* vehicleName,
@@ -30,11 +32,15 @@ void LevelTimeTrial::initialize()
 {
     raceTracer.trace("LevelTimeTrial::initialize");
     initializeLevel();
+    loadGhost();
 }
 
 void LevelTimeTrial::finalize()
 {
     raceTracer.trace("LevelTimeTrial::finalize");
+    if (ghost) {
+        ghost->stop();
+    }
     finalizeLevel();
 }
 
@@ -53,6 +59,9 @@ void LevelTimeTrial::run(float dt)
         return;
     }
     if (fireDueEvents()) {
+        if (ghost) {
+            ghost->stop();
+        }
         announceResult();
         game->setMode(ModeMenu);
         return;
@@ -66,11 +75,98 @@ void LevelTimeTrial::run(float dt)
     if (track->nextAnnouncement(static_cast<uint32_t>(car->distance), car->speed, announcement)) {
         announce(announcement);
     }
-    if (countLaps()) {
+    const bool finishing = countLaps();
+    if (raceStarted) {
+        ghostClock += dt;
+        followRun(finishing);
+    }
+    if (finishing) {
         finishPlayer();
         pushEvent(EndRace, 4.0f);
     }
     raceTime += dt;
+}
+
+void LevelTimeTrial::followRun(bool finishing)
+{
+    const int milliseconds = static_cast<int>(std::lround(ghostClock * 1000.0));
+    const bool newSecond = milliseconds / 1000 > tracedSecond;
+    if (newSecond) {
+        tracedSecond = milliseconds / 1000;
+    }
+    if (!recordingDone) {
+        GhostSample sample;
+        sample.milliseconds = milliseconds;
+        sample.distance = car->distance;
+        sample.x = car->x;
+        sample.speed = car->speed;
+        sample.gear = car->manualTransmission ? car->gear : 0;
+        recording.record(sample);
+        if (finishing && recording.samples.back().milliseconds != milliseconds) {
+            recording.samples.push_back(sample); // the moment of the finish, however close
+        }
+        recordingDone = finishing;
+        if (newSecond) {
+            raceTracer.trace("LevelTimeTrial : at %d ms the car is at distance %d, x %d", milliseconds, car->distance,
+                             car->x);
+        }
+    }
+    if (ghost) {
+        ghost->run(milliseconds, car->x, car->distance);
+        GhostSample where;
+        if (newSecond && ghost->where(where)) {
+            raceTracer.trace("LevelTimeTrial : at %d ms the ghost is at distance %d, x %d", milliseconds,
+                             where.distance, where.x);
+        }
+    }
+}
+
+void LevelTimeTrial::loadGhost()
+{
+    if (!game->settings.ghostCar) {
+        raceTracer.trace("LevelTimeTrial : the ghost car is switched off");
+        return;
+    }
+    const int record = readRecord();
+    if (record == 0) {
+        return;
+    }
+    const std::string path = gameFolders.userFile(GhostRun::fileFor(recordName()));
+    GhostRun run;
+    std::string reason;
+    if (!run.load(path, recordName(), reason)) {
+        if (reason == "none") {
+            raceTracer.trace("LevelTimeTrial : no ghost for the record of %s", recordName().c_str());
+        } else {
+            raceTracer.trace("(!) LevelTimeTrial : the ghost %s holds %s, no ghost", path.c_str(), reason.c_str());
+        }
+        return;
+    }
+    if (run.finalTime != record) {
+        raceTracer.trace("(!) LevelTimeTrial : the ghost %s is a run of %d ms, not the record of %d ms, no ghost",
+                         path.c_str(), run.finalTime, record);
+        return;
+    }
+    raceTracer.trace("LevelTimeTrial : racing the ghost of %d ms", record);
+    ghost = std::make_unique<GhostCar>(*game, *car, std::move(run));
+}
+
+void LevelTimeTrial::saveGhost()
+{
+    if (!recordingDone || recording.samples.empty()) {
+        return; // a result without a run behind it has no path to keep
+    }
+    recording.trackName = recordName();
+    recording.finalTime = finalTime;
+    recording.laps = static_cast<int32_t>(numberOfLaps);
+    const std::string path = gameFolders.userFile(GhostRun::fileFor(recordName()));
+    std::string reason;
+    if (!recording.save(path, reason)) {
+        raceTracer.trace("(!) LevelTimeTrial::saveGhost : %s", reason.c_str());
+        return;
+    }
+    raceTracer.trace("LevelTimeTrial::saveGhost : %s, %d samples", path.c_str(),
+                     static_cast<int>(recording.samples.size()));
 }
 
 int LevelTimeTrial::readRecord()
@@ -112,7 +208,9 @@ void LevelTimeTrial::announceResult()
         game->playAndWait(trackRecord.get());
         sayTime(record);
     } else {
-        writeRecord(finalTime);
+        if (writeRecord(finalTime)) {
+            saveGhost();
+        }
         game->playAndWait(newRecord.get());
     }
 }

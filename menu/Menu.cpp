@@ -9,6 +9,7 @@
 #include "input/RaceInput.h"
 #include "menu/MenuContext.h"
 #include "menu/MenuNetwork.h"
+#include "menu/MenuOptions.h"
 #include "settings/RaceSettings.h"
 
 namespace {
@@ -25,49 +26,6 @@ constexpr float skipAdvanceSeconds = 9.0f;    // brings the whole introduction d
 constexpr int moveThreshold = 50;
 
 constexpr auto lengthOf = &MenuVoice::lengthOf;
-
-// Prompts spoken outside the page table, loaded with the menu.
-const char* const otherPrompts[] = {
-    "connectedtoserver.ogg", "searchingforgames.ogg", "serverfound.ogg", "serversfound.ogg",
-    "serverlost.ogg",        "startingserver.ogg",    "server.ogg",      "selectaserver.ogg",
-};
-
-int readOption(MenuContext& context, Option option)
-{
-    const RaceSettings& settings = context.playerSettings();
-    switch (option) {
-    case Option::UseJoystick:
-        // The mode the next race drives in, which the race controls hold.
-        return (context.controls() != nullptr ? context.controls()->usingJoystick() : settings.useJoystick) ? 1 : 0;
-    case Option::ForceFeedback: return settings.forceFeedback ? 1 : 0;
-    case Option::CurveAnnouncement: return settings.curveAnnouncement;
-    case Option::Copilot: return settings.copilot;
-    case Option::AutomaticInformation: return settings.automaticInformation ? 1 : 0;
-    case Option::Laps: return settings.nrOfLaps;
-    case Option::Difficulty: return settings.difficulty;
-    }
-    return -1;
-}
-
-void writeOption(MenuContext& context, Option option, int value)
-{
-    RaceSettings& settings = context.playerSettings();
-    switch (option) {
-    case Option::UseJoystick:
-        if (context.controls() != nullptr) {
-            context.controls()->setUseJoystick(value != 0);
-        } else {
-            settings.useJoystick = value != 0;
-        }
-        break;
-    case Option::ForceFeedback: settings.forceFeedback = value != 0; break;
-    case Option::CurveAnnouncement: settings.curveAnnouncement = value; break;
-    case Option::Copilot: settings.copilot = value; break;
-    case Option::AutomaticInformation: settings.automaticInformation = value != 0; break;
-    case Option::Laps: settings.nrOfLaps = value; break;
-    case Option::Difficulty: settings.difficulty = value; break;
-    }
-}
 
 } // namespace
 
@@ -110,20 +68,11 @@ void Menu::initialize()
         }
     }
 
-    for (int page = 0; page < MenuPageCount; ++page) {
-        const MenuPageDefinition& definition = menuPageDefinition(MenuPage(page));
-        voice.prompt(definition.title);
-        for (int entry = 0; entry < definition.entryCount; ++entry) {
-            voice.prompt(definition.entries[entry].prompt);
-        }
-    }
+    voice.preload();
     char digitFile[16];
     for (int digit = 0; digit < 10; ++digit) {
         std::snprintf(digitFile, sizeof digitFile, "%d.ogg", digit);
         digits[digit] = voice.prompt(digitFile);
-    }
-    for (const char* file : otherPrompts) {
-        voice.prompt(file);
     }
     theme = voice.prompt("theme.ogg");
     if (theme != nullptr) {
@@ -692,7 +641,7 @@ void Menu::beginJoin(Join kind)
     case Join::Listed: network.beginJoinListed(currentIndex); break;
     case Join::Internet:
         navigation = false;
-        voice.play(voice.prompt("searchingforgames.ogg"));
+        voice.play(voice.prompt("connecting.ogg"));
         network.beginJoinInternet();
         break;
     case Join::Host:
@@ -720,6 +669,9 @@ void Menu::pollJoin(const InputState& input)
     const Join kind = pendingJoin;
     pendingJoin = Join::None;
     finishJoin(kind, state == JoinState::Joined);
+    if (state == JoinState::NoRoom) {
+        voice.play(voice.prompt("noroom.ogg"));
+    }
 }
 
 void Menu::finishJoin(Join kind, bool joined)
@@ -730,11 +682,9 @@ void Menu::finishJoin(Join kind, bool joined)
         gotoPage(joined ? ClientVehicleMenu : MultiplayerMenu);
         break;
     case Join::Internet:
-        if (Sound* searching = voice.prompt("searchingforgames.ogg")) {
-            searching->stop();
+        if (Sound* connecting = voice.prompt("connecting.ogg")) {
+            connecting->stop();
         }
-        // The join held the frame: its time is not driven through.
-        context.resetFrameTimer();
         gotoPage(joined ? ClientVehicleMenu : MultiplayerMenu);
         break;
     case Join::Host:

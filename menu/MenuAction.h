@@ -72,6 +72,9 @@ enum class MenuAction : int {
     DifficultyHard = 117,
     RestoreDefaults = 118,
     ExitGame = 119,
+    GotoGhostCar = 120,
+    GhostCarOn = 121,
+    GhostCarOff = 122,
 };
 
 // The entry `offset` places after the first of a run.

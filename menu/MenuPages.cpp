@@ -73,6 +73,7 @@ const MenuEntryDefinition gameSettingsEntries[] = {{"copilot.ogg", GotoCopilot},
                                                    {"automaticinformation.ogg", GotoAutomaticInformation},
                                                    {"nroflaps.ogg", GotoLaps},
                                                    {"difficulty.ogg", GotoDifficulty},
+                                                   {"ghostcar.ogg", GotoGhostCar},
                                                    BACK};
 const MenuEntryDefinition copilotEntries[] = {
     {"off.ogg", CopilotOff}, {"curvesonly.ogg", CopilotCurvesOnly}, {"all.ogg", CopilotAll}, BACK};
@@ -83,6 +84,8 @@ const MenuEntryDefinition automaticInformationEntries[] = {
 const MenuEntryDefinition lapsEntries[] = {{"3.ogg", ThreeLaps}, {"5.ogg", FiveLaps}, {"7.ogg", SevenLaps}, BACK};
 const MenuEntryDefinition difficultyEntries[] = {
     {"easy.ogg", DifficultyEasy}, {"normal.ogg", DifficultyNormal}, {"hard.ogg", DifficultyHard}, BACK};
+
+const MenuEntryDefinition ghostCarEntries[] = {{"on.ogg", GhostCarOn}, {"off.ogg", GhostCarOff}, BACK};
 
 #undef BACK
 #undef TRACKS
@@ -143,6 +146,7 @@ const MenuPageDefinition pages[MenuPageCount] = {
     {"LapsMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, None, ENTRIES(lapsEntries)},
     {"DifficultyMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, None,
      ENTRIES(difficultyEntries)},
+    {"GhostCarMenu", selection, EntryKind::ByTitle, GameSettingsMenu, UserList::None, None, ENTRIES(ghostCarEntries)},
 };
 
 #undef ENTRIES
@@ -192,26 +196,7 @@ const PageLink pageLinks[] = {
     {GotoAutomaticInformation, AutomaticInformationMenu},
     {GotoLaps, LapsMenu},
     {GotoDifficulty, DifficultyMenu},
-};
-
-const OptionChoice optionChoices[] = {
-    {UseKeyboard, Option::UseJoystick, 0, ControlsMenu},
-    {UseController, Option::UseJoystick, 1, ControlsMenu},
-    {ForceFeedbackOn, Option::ForceFeedback, 1, ControlsMenu},
-    {ForceFeedbackOff, Option::ForceFeedback, 0, ControlsMenu},
-    {CurvesAtFixedDistance, Option::CurveAnnouncement, 0, GameSettingsMenu},
-    {CurvesBySpeed, Option::CurveAnnouncement, 1, GameSettingsMenu},
-    {CopilotOff, Option::Copilot, 0, GameSettingsMenu},
-    {CopilotCurvesOnly, Option::Copilot, 1, GameSettingsMenu},
-    {CopilotAll, Option::Copilot, 2, GameSettingsMenu},
-    {AutomaticInformationOn, Option::AutomaticInformation, 1, GameSettingsMenu},
-    {AutomaticInformationOff, Option::AutomaticInformation, 0, GameSettingsMenu},
-    {ThreeLaps, Option::Laps, 3, GameSettingsMenu},
-    {FiveLaps, Option::Laps, 5, GameSettingsMenu},
-    {SevenLaps, Option::Laps, 7, GameSettingsMenu},
-    {DifficultyEasy, Option::Difficulty, 0, GameSettingsMenu},
-    {DifficultyNormal, Option::Difficulty, 1, GameSettingsMenu},
-    {DifficultyHard, Option::Difficulty, 2, GameSettingsMenu},
+    {GotoGhostCar, GhostCarMenu},
 };
 
 } // namespace
@@ -239,14 +224,4 @@ MenuPage pageLinkOf(MenuAction action)
         }
     }
     return MenuPageCount;
-}
-
-const OptionChoice* findOptionChoice(MenuAction action)
-{
-    for (const OptionChoice& choice : optionChoices) {
-        if (choice.action == action) {
-            return &choice;
-        }
-    }
-    return nullptr;
 }

@@ -32,6 +32,7 @@ enum MenuPage {
     AutomaticInformationMenu,
     LapsMenu,
     DifficultyMenu,
+    GhostCarMenu,
     MenuPageCount,
 };
 
@@ -96,24 +97,3 @@ const RaceChoice* findRaceChoice(MenuAction action);
 
 // The page an entry that only leads to another page leads to; MenuPageCount for other entries.
 MenuPage pageLinkOf(MenuAction action);
-
-// Entries that set an option to a value, write the settings and lead back.
-enum class Option {
-    UseJoystick,
-    ForceFeedback,
-    CurveAnnouncement,
-    Copilot,
-    AutomaticInformation,
-    Laps,
-    Difficulty
-};
-
-struct OptionChoice {
-    MenuAction action;
-    Option option;
-    int value;
-    MenuPage next;
-};
-
-// The option value the action chooses, or null.
-const OptionChoice* findOptionChoice(MenuAction action);

@@ -2,6 +2,17 @@
 
 #include "audio/Sound.h"
 #include "menu/MenuContext.h"
+#include "menu/MenuPages.h"
+
+namespace {
+
+// Prompts spoken outside the page table, loaded with the menu.
+const char* const otherPrompts[] = {
+    "connectedtoserver.ogg", "searchingforgames.ogg", "serverfound.ogg", "serversfound.ogg",
+    "serverlost.ogg",        "startingserver.ogg",    "server.ogg",      "selectaserver.ogg",
+};
+
+} // namespace
 
 MenuVoice::MenuVoice(MenuContext& context) : context(context) {}
 
@@ -20,6 +31,20 @@ Sound* MenuVoice::prompt(const std::string& file)
         names[sound] = file;
     }
     return sound;
+}
+
+void MenuVoice::preload()
+{
+    for (int page = 0; page < MenuPageCount; ++page) {
+        const MenuPageDefinition& definition = menuPageDefinition(MenuPage(page));
+        prompt(definition.title);
+        for (int entry = 0; entry < definition.entryCount; ++entry) {
+            prompt(definition.entries[entry].prompt);
+        }
+    }
+    for (const char* file : otherPrompts) {
+        prompt(file);
+    }
 }
 
 Sound* MenuVoice::loaded(const std::string& file) const

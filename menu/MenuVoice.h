@@ -22,6 +22,9 @@ public:
     // The prompt of that file, loaded on the first ask; null when it does not
     // load (it is then remembered as missing and stays silent).
     Sound* prompt(const std::string& file);
+    // Loads every page's title and entries and the other prompts the menu
+    // speaks, so that none is read from disk while the player waits.
+    void preload();
     // The prompt of that file if it was asked for already, else null.
     Sound* loaded(const std::string& file) const;
     // Drops every prompt.

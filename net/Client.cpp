@@ -34,8 +34,9 @@ bool joinable(uint32_t networkOrderHost)
     return address != INADDR_ANY && address != INADDR_BROADCAST && !IN_MULTICAST(address);
 }
 
-// Resolves a name or dotted address to an IPv4 address; false when it has none.
-bool resolve(const char* name, uint32_t& networkOrderHost)
+} // namespace
+
+bool Client::resolveAddress(const char* name, uint32_t& networkOrderHost)
 {
     ENetAddress address;
     if (name == nullptr || *name == '\0' || enet_address_set_host(&address, name) < 0) {
@@ -44,8 +45,6 @@ bool resolve(const char* name, uint32_t& networkOrderHost)
     networkOrderHost = address.host;
     return true;
 }
-
-} // namespace
 
 Client::Client()
 {
@@ -157,7 +156,7 @@ int Client::startSessionEnum(int port, const char* hostName)
     const uint16_t targetPort = static_cast<uint16_t>(port);
     if (hostName != nullptr && *hostName != '\0') {
         uint32_t address = 0;
-        if (!resolve(hostName, address)) {
+        if (!resolveAddress(hostName, address)) {
             std::lock_guard<std::mutex> guard(lock);
             if (host == nullptr) {
                 dxTracer.trace("(!) Client::startSessionEnum : DirectPlay client not initialized");
@@ -305,15 +304,42 @@ int Client::joinSessionAt(int port, const char* address)
         }
     }
     uint32_t resolved = 0;
-    if (address != nullptr && *address != '\0' && !resolve(address, resolved)) {
+    if (address != nullptr && *address != '\0' && !resolveAddress(address, resolved)) {
         dxTracer.trace("(!) Client::joinSessionAt : failed to add hostname component, errno = 0x%x", EADDRNOTAVAIL);
         return -1;
     }
+    return joinResolved(port, resolved, address);
+}
+
+int Client::joinResolved(int port, uint32_t resolved, const char* name)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (host == nullptr) {
+            dxTracer.trace("(!) Client::joinSessionAt : directplay not initialized");
+            return -1;
+        }
+    }
     if (!joinable(resolved)) {
-        dxTracer.trace("(!) Client::joinSessionAt : failed, errno = 0x%x", EADDRNOTAVAIL);
+        dxTracer.trace("(!) Client::joinSessionAt : failed, errno = 0x%x (%s)", EADDRNOTAVAIL,
+                       name != nullptr ? name : "");
         return -1;
     }
     return join(resolved, port, "joinSessionAt");
+}
+
+void Client::cancelJoin()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (connection == Connection::Connecting || connection == Connection::Verifying) {
+        dxTracer.trace("Client::cancelJoin");
+        if (serverPeer != nullptr) {
+            enet_peer_disconnect_now(serverPeer, 0);
+            serverPeer = nullptr;
+        }
+        connection = Connection::Failed;
+        connectionChanged.notify_all();
+    }
 }
 
 // Connects and waits until the service thread has seen the connection made

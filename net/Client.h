@@ -50,6 +50,14 @@ public:
     // after a few seconds. An entry of the search can be joined once.
     virtual int joinSession(int index);
     virtual int joinSessionAt(int port, const char* address);
+    // The same join to an address already resolved (network order); the
+    // name is only traced.
+    int joinResolved(int port, uint32_t networkOrderHost, const char* name);
+    // Gives up a join under way on another thread: it fails at once.
+    void cancelJoin();
+    // A name or dotted address as an IPv4 address (network order); false when
+    // it has none. May wait for the name service.
+    static bool resolveAddress(const char* name, uint32_t& networkOrderHost);
 
     // Connected to a server now.
     bool connected();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/ConfigFile.h"
+#include "base/GameFolders.h"
 #include "base/Tracer.h"
 #include "game/Game.h"
 #include "net/RaceClient.h"
@@ -50,22 +51,50 @@ void NetworkSession::joined(int result)
     state = result == 0 ? JoinState::Joined : JoinState::Failed;
 }
 
+// Joins of other players' games run in the background (the name service and
+// the connection may take seconds): the menu polls them and may give up.
 void NetworkSession::beginJoinListed(int index)
 {
-    joined(game.joinSession(index));
+    raceTracer.trace("Game::joinSession %d", index);
+    if (game.raceClient) {
+        game.raceClient->beginJoin(index);
+        state = JoinState::InProgress;
+    } else {
+        state = JoinState::Failed;
+    }
+}
+
+JoinState NetworkSession::joinState() const
+{
+    if (state != JoinState::InProgress || !game.raceClient) {
+        return state;
+    }
+    switch (game.raceClient->joinState()) {
+    case RaceClient::Join::InProgress: return JoinState::InProgress;
+    case RaceClient::Join::Joined: return JoinState::Joined;
+    case RaceClient::Join::NoRoom: return JoinState::NoRoom;
+    default: return JoinState::Failed;
+    }
 }
 
 void NetworkSession::beginJoinInternet()
 {
     char address[internetAddressLength + 1] = "0.0.0.0";
     {
-        ConfigFile internet("internet.txt", ConfigFile::ReadMode);
+        // The player's file, which Lobbex writes.
+        ConfigFile internet(gameFolders.userFile("internet.txt").c_str(), ConfigFile::ReadMode);
         if (internet.isOpen()) {
             internet.readString("server", address, internetAddressLength, "0.0.0.0");
         }
     }
     game.startClient();
-    joined(game.joinSessionAt(address));
+    raceTracer.trace("Game::joinSessionAt %s", address);
+    if (game.raceClient) {
+        game.raceClient->beginJoinAt(address);
+        state = JoinState::InProgress;
+    } else {
+        state = JoinState::Failed;
+    }
 }
 
 void NetworkSession::beginHost()
@@ -79,6 +108,9 @@ void NetworkSession::beginHost()
 void NetworkSession::cancelJoin()
 {
     if (state == JoinState::InProgress) {
+        if (game.raceClient) {
+            game.raceClient->cancelJoin();
+        }
         game.stopClient();
         state = JoinState::Failed;
     }

@@ -7,8 +7,8 @@
 class Game;
 
 // The network games of the menu, carried out with the game's race client and
-// race server. Joins complete inside their begin call: the connection is
-// made or refused before it returns.
+// race server. Joining another player's game runs in the background; hosting
+// joins the own game on loopback inside its begin call.
 class NetworkSession : public MenuNetwork {
 public:
     explicit NetworkSession(Game& game);
@@ -23,7 +23,7 @@ public:
     void beginJoinListed(int index) override;
     void beginJoinInternet() override;
     void beginHost() override;
-    JoinState joinState() const override { return state; }
+    JoinState joinState() const override;
     void cancelJoin() override;
 
     void stop() override;

@@ -84,6 +84,8 @@ void RaceClient::clearReceived()
 void RaceClient::finalize()
 {
     raceTracer.trace("RaceClient::finalize");
+    cancelJoin();
+    endJoinThread();
     std::unique_ptr<Client> closing;
     {
         CriticalSectionGuard guard(criticalSection);
@@ -176,11 +178,121 @@ int RaceClient::awaitNumber()
                 return -1;
             }
         }
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (std::chrono::steady_clock::now() > deadline || joinCancelled()) {
             raceTracer.trace("(!) RaceClient : no player number from the server");
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void RaceClient::beginJoinAt(const char* address)
+{
+    const std::string name = address != nullptr ? address : "";
+    raceTracer.trace("RaceClient::beginJoinAt : joining session at %s...", name.c_str());
+    startJoin([this, name](Client& joining) {
+        // The name service may take seconds, or never answer: it is asked on
+        // a thread of its own, which a cancelled join simply leaves behind.
+        struct Lookup {
+            std::mutex lock;
+            std::condition_variable done;
+            bool finished = false;
+            bool found = false;
+            uint32_t host = 0;
+        };
+        auto lookup = std::make_shared<Lookup>();
+        std::thread([lookup, name] {
+            uint32_t host = 0;
+            const bool found = name.empty() || Client::resolveAddress(name.c_str(), host);
+            std::lock_guard<std::mutex> guard(lookup->lock);
+            lookup->finished = true;
+            lookup->found = found;
+            lookup->host = host;
+            lookup->done.notify_all();
+        }).detach();
+        {
+            std::unique_lock<std::mutex> guard(lookup->lock);
+            while (!lookup->finished && !joinCancelled()) {
+                lookup->done.wait_for(guard, std::chrono::milliseconds(20));
+            }
+            if (!lookup->finished || !lookup->found) {
+                raceTracer.trace("(!) RaceClient::beginJoinAt : %s not found", name.c_str());
+                return -1;
+            }
+        }
+        return joining.joinResolved(port, lookup->host, name.c_str());
+    });
+}
+
+void RaceClient::beginJoin(int index)
+{
+    raceTracer.trace("RaceClient::beginJoin : joining session %i", index);
+    startJoin([index](Client& joining) { return joining.joinSession(index); });
+}
+
+// One join at a time: a new one gives up the one before.
+void RaceClient::startJoin(std::function<int(Client&)> connect)
+{
+    cancelJoin();
+    endJoinThread();
+    CriticalSectionGuard guard(criticalSection);
+    resetResults();
+    noRoomReceived = false;
+    Client* joining = client.get();
+    if (joining == nullptr) {
+        join = Join::Failed;
+        return;
+    }
+    join = Join::InProgress;
+    cancelled = std::make_shared<std::atomic<bool>>(false);
+    joinThread = std::thread([this, joining, connect] {
+        const bool connected = connect(*joining) == 0;
+        const int result = connected ? awaitNumber() : -1;
+        CriticalSectionGuard done(criticalSection);
+        if (join != Join::InProgress) {
+            return; // given up meanwhile
+        }
+        join = result == 0 ? Join::Joined : (noRoomReceived ? Join::NoRoom : Join::Failed);
+    });
+}
+
+bool RaceClient::joinCancelled()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return cancelled && cancelled->load();
+}
+
+RaceClient::Join RaceClient::joinState()
+{
+    CriticalSectionGuard guard(criticalSection);
+    return join;
+}
+
+// Never waits: the join's thread notices and ends by itself.
+void RaceClient::cancelJoin()
+{
+    Client* joining = nullptr;
+    {
+        CriticalSectionGuard guard(criticalSection);
+        if (join != Join::InProgress) {
+            return;
+        }
+        raceTracer.trace("RaceClient::cancelJoin");
+        join = Join::Failed;
+        if (cancelled) {
+            cancelled->store(true);
+        }
+        joining = client.get();
+    }
+    if (joining != nullptr) {
+        joining->cancelJoin();
+    }
+}
+
+void RaceClient::endJoinThread()
+{
+    if (joinThread.joinable()) {
+        joinThread.join();
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/CriticalSection.h"
 #include "net/Client.h"
@@ -41,6 +44,21 @@ public:
     int getSessionInfo(unsigned index, SessionInfo* out);
     int joinSession(int index);
     int joinSessionAt(const char* address);
+
+    // Joins in the background: name resolution, the connection and the wait
+    // for a player number run on a thread of their own while the game goes
+    // on; the state is polled, and a join under way can be given up at once.
+    enum class Join {
+        Idle,
+        InProgress,
+        Joined,
+        Failed,
+        NoRoom,
+    };
+    void beginJoinAt(const char* address);
+    void beginJoin(int index);
+    Join joinState();
+    void cancelJoin();
     bool hasPlayerNumber();
     bool trackInfoReceived();
     std::string trackName();
@@ -83,6 +101,9 @@ private:
     void send(const PacketBytes& packet, bool guaranteed);
     void clearReceived();
     int awaitNumber();
+    void startJoin(std::function<int(Client&)> connect);
+    void endJoinThread();
+    bool joinCancelled();
     void takeTrack(const void* data, size_t size);
     void takeNumber(const void* data, size_t size);
     void takeState(const void* data, size_t size);
@@ -115,4 +136,7 @@ private:
     bool raceStartReceived = false;
     bool inRace = false; // on the grid when the race that runs started
     bool lost = false;
+    Join join = Join::Idle;
+    std::shared_ptr<std::atomic<bool>> cancelled; // of the join under way
+    std::thread joinThread;
 };

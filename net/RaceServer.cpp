@@ -157,15 +157,16 @@ bool RaceServer::heard(const Player& player) const
     }
 }
 
-// Every state that did not go out since the last tick (the cars pass theirs
-// on as they arrive), and a bump to each of two racing cars that touch.
+// Every state that changed and did not go out yet (a car's state goes out as
+// it arrives; the start and the grid change states here), and a bump to each
+// of two racing cars that touch.
 void RaceServer::tick()
 {
     for (auto& [id, player] : connections) {
-        if (heard(player) && !player.forwarded) {
+        if (heard(player) && player.changed) {
             sendToAllExcept(id, writeRecord(PlayerState, player.record), false);
         }
-        player.forwarded = false;
+        player.changed = false;
         if (player.phase == Phase::Racing && player.record.state == PlayerRacing) {
             bumpTouchingCars(player);
         }
@@ -245,6 +246,7 @@ void RaceServer::beginRace()
         if (player.phase == Phase::Grid) {
             player.phase = Phase::Racing;
             player.record.state = PlayerRacing;
+            player.changed = true;
             ++racers;
         }
     }
@@ -443,6 +445,7 @@ void RaceServer::changeState(uint32_t connectionId, Player& player, int32_t stat
         record.state = PlayerConnected;
         break;
     }
+    player.changed = true;
 }
 
 // Back to the menus. The others hear that a player they could hear has gone
@@ -477,9 +480,10 @@ void RaceServer::takeCarUpdate(uint32_t connectionId, Player& player, const Play
     record.engineOn = update.engineOn;
     record.brakeOn = update.brakeOn;
     record.hornOn = update.hornOn;
+    player.changed = true;
     if (heard(player)) {
         sendToAllExcept(connectionId, writeRecord(PlayerState, record), false);
-        player.forwarded = true;
+        player.changed = false;
     }
 }
 
@@ -606,6 +610,16 @@ std::vector<int> RaceServer::results()
 {
     CriticalSectionGuard guard(criticalSection);
     return std::vector<int>(finishers, finishers + resultCount);
+}
+
+void RaceServer::traffic(uint64_t& sent, uint64_t& received)
+{
+    CriticalSectionGuard guard(criticalSection);
+    sent = 0;
+    received = 0;
+    if (server) {
+        server->traffic(sent, received);
+    }
 }
 
 bool RaceServer::trackChosen()

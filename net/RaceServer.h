@@ -89,6 +89,8 @@ public:
     // The finishers of the race that runs or last ran, in order.
     std::vector<int> results();
     bool trackChosen();
+    // UDP payload bytes the session has sent and received so far.
+    void traffic(uint64_t& sent, uint64_t& received);
     std::string trackName();
 
     // The port to host on: the game's port; tests choose another.
@@ -99,7 +101,7 @@ private:
         PlayerRecord record;
         Phase phase = Phase::Menus;
         float gridSince = 0.0f; // session time when it came onto the grid
-        bool forwarded = false; // its state went out since the last tick
+        bool changed = false;   // its state changed since it last went out
     };
 
     void sendToAll(const PacketBytes& packet, bool guaranteed);

@@ -234,6 +234,13 @@ size_t Server::connectionCount()
     return peers.size();
 }
 
+void Server::traffic(uint64_t& sent, uint64_t& received)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    sent = host != nullptr ? host->totalSentData : 0;
+    received = host != nullptr ? host->totalReceivedData : 0;
+}
+
 void Server::serviceLoop()
 {
     interceptingServer = this;

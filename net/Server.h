@@ -55,6 +55,8 @@ public:
     int port() const { return boundPort; }
     // Connections that have an id now.
     size_t connectionCount();
+    // UDP payload bytes sent and received since the session started.
+    void traffic(uint64_t& sent, uint64_t& received);
 
     Guid applicationGuid;               // set by the owner
     ServerListener* listener = nullptr; // not owned; set before startSession

@@ -239,7 +239,11 @@ Sound* Car::loadVehicleSound(const char* value, const char* role, bool throttle,
     if (soundManager == nullptr) {
         return nullptr;
     }
-    return soundManager->Create(path.c_str(), false, 1);
+    Sound* sound = soundManager->Create(path.c_str(), false, 1);
+    if (sound != nullptr && std::strcmp(role, "engine") == 0) {
+        engineFile = path;
+    }
+    return sound;
 }
 
 void Car::createEffects()
@@ -555,26 +559,7 @@ int Car::automaticFrequency() const
 
 int Car::manualFrequency() const
 {
-    const int band = maxSpeed / numberOfGears;
-    const int64_t top = topFrequency;
-    int64_t f;
-    if (gear <= 1) {
-        if (speed < truncateToInt(band * 1.3333334f)) {
-            f = static_cast<int64_t>(idleFrequency) +
-                truncateToInt(speed * 3.0 / (2.0 * band) * (static_cast<double>(topFrequency) - idleFrequency));
-        } else {
-            f = 2 * top - idleFrequency;
-        }
-    } else {
-        f = truncateToInt(speed / ((gear - 1 + 0.6666667f) * band) * static_cast<float>(topFrequency));
-        if (f > 2 * top) {
-            f = 2 * top;
-        }
-        if (f < idleFrequency / 2) {
-            f = idleFrequency / 2;
-        }
-    }
-    return truncateToInt(static_cast<double>(f));
+    return manualEngineFrequency(speed, gear, maxSpeed, numberOfGears, idleFrequency, topFrequency);
 }
 
 int Car::gearPower() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "base/Schedule.h"
 #include "race/RaceContext.h"
@@ -121,6 +122,8 @@ public:
     // Where the vehicle's own sounds came from: the WAVE resource id, or 0
     // for a file of the vehicle folder or no sound at all.
     int engineResource = 0;
+    // The engine's WAVE file when the vehicle file names one, else empty.
+    std::string engineFile;
     int throttleResource = 0;
     int startResource = 0;
     int hornResource = 0;

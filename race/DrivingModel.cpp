@@ -125,3 +125,27 @@ int scaleBy(int value, int numerator, int denominator)
 {
     return static_cast<int>(static_cast<int64_t>(value) * numerator / denominator);
 }
+
+int manualEngineFrequency(int speed, int gear, int maxSpeed, int numberOfGears, int idleFrequency, int topFrequency)
+{
+    const int band = maxSpeed / numberOfGears;
+    const int64_t top = topFrequency;
+    int64_t f;
+    if (gear <= 1) {
+        if (speed < truncateToInt(band * 1.3333334f)) {
+            f = static_cast<int64_t>(idleFrequency) +
+                truncateToInt(speed * 3.0 / (2.0 * band) * (static_cast<double>(topFrequency) - idleFrequency));
+        } else {
+            f = 2 * top - idleFrequency;
+        }
+    } else {
+        f = truncateToInt(speed / ((gear - 1 + 0.6666667f) * band) * static_cast<float>(topFrequency));
+        if (f > 2 * top) {
+            f = 2 * top;
+        }
+        if (f < idleFrequency / 2) {
+            f = idleFrequency / 2;
+        }
+    }
+    return truncateToInt(static_cast<double>(f));
+}

@@ -68,6 +68,11 @@ int steeringChange(int speed, int steeringFactor, int maxSpeed, int steering, in
 int automaticEngineFrequency(int speed, int maxSpeed, int numberOfGears, int idleFrequency, int topFrequency,
     int shiftFrequency);
 
+// Engine pitch with manual transmission in a gear (without the glide after
+// a shift): in gear 1 it rises from idle to the top frequency over 2/3 of
+// a gear's band, in higher gears with the speed against the gear's top.
+int manualEngineFrequency(int speed, int gear, int maxSpeed, int numberOfGears, int idleFrequency, int topFrequency);
+
 // Sideways place on the road: 0 at the left edge, 1 at the right edge.
 float relativePosition(int x, int left, int right);
 

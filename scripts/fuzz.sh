@@ -60,6 +60,8 @@ done
 # by the caller come after these and win.
 export ASAN_OPTIONS="abort_on_error=1:halt_on_error=1:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="abort_on_error=1:halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# Leaks inside the libraries we use, not ours to mend, are listed there.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 corpus_of() { echo "${1%_parse}"; }
 kept="${XDG_CACHE_HOME:-$HOME/.cache}/drivane-fuzz"
@@ -99,13 +101,16 @@ if [ "$mode" = merge ]; then
     merged="$scratch/$corpus.merged"
     mkdir -p "$merged" "$kept/$corpus" "$committed"
     # Named seeds first: the merge adds only what brings new coverage to them.
-    find "$committed" -maxdepth 1 -type f ! -regex '.*/[0-9a-f]\{40\}' -exec cp {} "$merged/" \;
+    find "$committed" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' -exec cp {} "$merged/" \;
     echo "fuzz: merging $corpus with fuzz_$name"
     if ! (cd "$scratch" && "$root/build-fuzz/fuzz/fuzz_$name" -merge=1 -timeout=10 -rss_limit_mb="$(rss_of "$name")" \
             "$merged" "$committed" "$kept/$corpus" >"$scratch/$corpus.log" 2>&1) || reported "$scratch/$corpus.log"; then
       echo "fuzz: merging $corpus FAILED"; show_failure "$scratch/$corpus.log"; failed=1
       continue
     fi
+    # A named seed is not kept twice (under its hash as well).
+    find "$merged" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' -exec sha1sum {} + |
+      while read -r hash _; do rm -f "$merged/$hash"; done
     rm -rf "$committed"
     mv "$merged" "$committed"
     echo "fuzz: fuzz/corpus/$corpus: $(find "$committed" -type f | wc -l) inputs, $(du -sh "$committed" | cut -f1)"

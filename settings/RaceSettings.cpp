@@ -21,8 +21,11 @@ const int defaultJoystickBinding[8] = {1, 2, 4, 3, 18, 17, 19, 20};
 // DIK_LEFT, DIK_RIGHT, DIK_UP, DIK_DOWN, DIK_A, DIK_Z, DIK_SPACE, DIK_TAB
 const uint8_t defaultKeyBinding[8] = {203, 205, 200, 208, 30, 44, 57, 15};
 
-// The 32 stored integers in file order.
-constexpr int valueCount = 32;
+// The stored integers in file order: the 32 of every settings file, then
+// the ghost car's switch. A reader that knows only the 32 stops before it;
+// a file that ends before it leaves the ghost car on.
+constexpr int valueCount = 33;
+constexpr int classicCount = 32;
 
 void toValues(const RaceSettings& settings, int* values) {
     int* out = values;
@@ -37,6 +40,7 @@ void toValues(const RaceSettings& settings, int* values) {
     *out++ = settings.nrOfLaps;
     *out++ = settings.serverNumber;
     *out++ = settings.difficulty;
+    *out++ = settings.ghostCar ? 1 : 0;
 }
 
 void fromValues(RaceSettings& settings, const int* values) {
@@ -55,6 +59,7 @@ void fromValues(RaceSettings& settings, const int* values) {
     settings.nrOfLaps = *in++;
     settings.serverNumber = *in++;
     settings.difficulty = *in++;
+    settings.ghostCar = *in++ != 0;
 }
 
 } // namespace
@@ -84,6 +89,7 @@ void RaceSettings::setDefaults() {
     // 1000..9998: always four digits, spoken as such to the joining players.
     serverNumber = randomNumber(8999) + 1000;
     difficulty = 1;
+    ghostCar = true;
 }
 
 void RaceSettings::restoreDefaults() {
@@ -108,7 +114,9 @@ void RaceSettings::read() {
         }
         // Every value is read with "%i"; one that cannot be converted (end of
         // file, text) reads as 0. No range is checked.
-        for (int& value : values) value = file.readNumber();
+        for (int i = 0; i < classicCount; ++i) values[i] = file.readNumber();
+        values[classicCount] = 1;
+        file.readNumber(values[classicCount]);
     }
     fromValues(*this, values);
 }

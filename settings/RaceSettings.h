@@ -2,7 +2,8 @@
 
 #include "input/ControlSettings.h"
 
-// The player's settings, kept in "settings.bin" as 32 integers, one a line.
+// The player's settings, kept in "settings.bin" as integers, one a line: the
+// 32 every version reads, then the ghost car's switch.
 // Fields are public: every part of the game reads them directly.
 class RaceSettings : public ControlSettings {
 public:
@@ -21,6 +22,7 @@ public:
     int nrOfLaps;
     int serverNumber;
     int difficulty;        // 0 easy, 1 normal, 2 hard
+    bool ghostCar = true;  // the record run heard in a time trial
 
 private:
     void setDefaults();

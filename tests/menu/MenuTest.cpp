@@ -198,6 +198,7 @@ TEST_F(MenuTest, EveryOptionPageWritesItsSetting)
         {CurveAnnouncementMenu, 1, GameSettingsMenu, [](const Game& g) { return g.settings.curveAnnouncement == 1; }},
         {AutomaticInformationMenu, 1, GameSettingsMenu, [](const Game& g) { return !g.settings.automaticInformation; }},
         {DifficultyMenu, 2, GameSettingsMenu, [](const Game& g) { return g.settings.difficulty == 2; }},
+        {GhostCarMenu, 1, GameSettingsMenu, [](const Game& g) { return !g.settings.ghostCar; }},
     };
     for (const Case& c : cases) {
         enter(c.page);
@@ -205,7 +206,7 @@ TEST_F(MenuTest, EveryOptionPageWritesItsSetting)
         choose(c.index);
         EXPECT_TRUE(c.holds(*game)) << c.page;
         EXPECT_EQ(menu->page(), c.next) << c.page;
-        EXPECT_EQ(lines(readFile("settings.bin")).size(), 32u) << c.page;
+        EXPECT_EQ(lines(readFile("settings.bin")).size(), 33u) << c.page;
     }
 }
 
@@ -221,7 +222,7 @@ TEST_F(MenuTest, RestoreDefaultsWritesThemAndReturnsToTheOptions)
     EXPECT_EQ(game->settings.copilot, 2);
     EXPECT_GE(game->settings.serverNumber, 1000);
     const auto stored = lines(readFile("settings.bin"));
-    ASSERT_EQ(stored.size(), 32u);
+    ASSERT_EQ(stored.size(), 33u);
     EXPECT_EQ(stored[29], "3");
     EXPECT_EQ(stored[30], std::to_string(game->settings.serverNumber));
     EXPECT_EQ(menu->page(), OptionsMenu);

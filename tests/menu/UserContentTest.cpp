@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "audio/AudioTestSupport.h"
+#include "base/GameFolders.h"
 #include "race/Car.h"
 #include "race/Track.h"
 
@@ -139,6 +140,42 @@ TEST_F(UserContentTest, TheShippedSamplesAreListedAndDrive)
     EXPECT_EQ(car.numberOfGears, 6);
     EXPECT_TRUE(car.engineSound && car.hornSound && car.throttleSound);
     EXPECT_TRUE(traced("Car::Car : loading engine sound 'Vehicles/roadster_engine.wav'"));
+    EXPECT_EQ(readFile("trace.txt").find("(!)"), std::string::npos) << readFile("trace.txt");
+    track.finalize();
+}
+
+TEST_F(UserContentTest, ThePlayersOwnContentComesFirstThenTheShipped)
+{
+    // An installed game: the shipped content in its data folder, the
+    // player's in a folder of their own. A roadster of the player's own
+    // (faster, without sounds of its own) takes the shipped one's place.
+    const GameFolders before = gameFolders;
+    struct Restore {
+        const GameFolders& folders;
+        ~Restore() { gameFolders = folders; }
+    } restore{before};
+    gameFolders = GameFolders{DRIVANE_DATA_DIR, "home"};
+    std::filesystem::create_directories("home/Tracks");
+    std::filesystem::create_directories("home/Vehicles");
+    std::filesystem::copy_file(std::string(DRIVANE_DATA_DIR) + "/Tracks/lakeside.trk", "home/Tracks/mine.trk");
+    writeName("home/Tracks/mine.wav");
+    std::string vehicle = readFile(std::string(DRIVANE_DATA_DIR) + "/Vehicles/roadster.vhc");
+    vehicle = "topspeed=12345\n" + vehicle; // the first entry of a key counts
+    writeFile("home/Vehicles/roadster.vhc", vehicle);
+    writeName("home/Vehicles/roadster.wav");
+
+    startMenu();
+    EXPECT_EQ(paths(menu->userTracks()), (std::vector<std::string>{"Tracks/mine.trk", "Tracks/lakeside.trk"}));
+    EXPECT_EQ(paths(menu->userVehicles()), std::vector<std::string>{"Vehicles/roadster.vhc"});
+
+    Track track("Tracks/mine.trk", *game);
+    track.initialize();
+    EXPECT_EQ(track.segmentCount, 18u);
+    Car car(*game, "Vehicles/roadster.vhc", &track);
+    EXPECT_EQ(car.maxSpeed, 12345);
+    EXPECT_TRUE(car.engineSound && car.hornSound);
+    EXPECT_TRUE(
+        traced(std::string("Car::Car : loading engine sound '") + DRIVANE_DATA_DIR + "/Vehicles/roadster_engine.wav'"));
     EXPECT_EQ(readFile("trace.txt").find("(!)"), std::string::npos) << readFile("trace.txt");
     track.finalize();
 }

@@ -126,8 +126,8 @@ def menu_walk():
         check("menu walk: the trace ends with the exit", last_line(trace) == "[race] Menu : exit game",
               repr(last_line(trace)))
         settings = (folder.read("settings.bin") or "").split()
-        check("menu walk: 32 settings", len(settings) == 32, repr(settings))
-        if len(settings) == 32:
+        check("menu walk: 33 settings", len(settings) == 33, repr(settings))
+        if len(settings) == 33:
             check("menu walk: five laps stored", settings[29] == "5", settings[29])
             # DIK_Q .. DIK_I
             check("menu walk: keys stored", settings[19:27] == [str(code) for code in range(16, 24)],

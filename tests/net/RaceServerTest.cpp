@@ -7,6 +7,7 @@
 
 #include "NetTestPlayer.h"
 #include "net/Client.h"
+#include "net/RaceClient.h"
 #include "net/RaceServer.h"
 
 namespace {
@@ -171,7 +172,7 @@ TEST_F(RaceServerTest, RacingCarsCloserThanTheRangeAreBumpedWithOppositeSigns)
 }
 
 // A car's state goes to the others as it arrives; the tick sends only what
-// did not go out since the last one, of the cars the others can hear.
+// changed and did not go out yet, of the cars the others can hear.
 TEST_F(RaceServerTest, TheTickSendsEveryoneElsesStateUnlessIdle)
 {
     Player& a = joinWithNumber();
@@ -194,12 +195,18 @@ TEST_F(RaceServerTest, TheTickSendsEveryoneElsesStateUnlessIdle)
     EXPECT_EQ(b.states().size(), 1u); // a's; c is still in the menus, where nobody hears it
     EXPECT_EQ(a.states().size(), 0u);
 
-    // A car that sends nothing new is told again at the next tick.
+    // Nothing new, nothing sent; a state the server changes goes out at the
+    // next tick.
     c.inbox.clear();
+    server.update(0.09f);
+    settle();
+    EXPECT_TRUE(c.states().empty());
+    ASSERT_TRUE(server.startRace());
     server.update(0.09f);
     settle();
     ASSERT_EQ(c.states().size(), 1u);
     EXPECT_EQ(c.states()[0].playerNumber, a.number);
+    EXPECT_EQ(c.states()[0].state, PlayerRacing);
 }
 
 TEST_F(RaceServerTest, TheRaceStopsWhenTheLastRacerFinishesOrLeavesButNeverBeforeItStarted)
@@ -378,6 +385,40 @@ TEST_F(RaceServerTest, TheSessionRepeatsTheTrackAndEndsRacesTheHostLeaves)
     ASSERT_TRUE(waitUntil([&] { return host.inbox.sessionLosses() == 1; }));
     ASSERT_EQ(host.stops().size(), 1u);
     EXPECT_EQ(host.stops()[0].resultCount, 0u);
+}
+
+// A join in the background: the caller polls it, gives it up at once, and
+// learns whether it joined or found the game full.
+TEST_F(RaceServerTest, AJoinRunsInTheBackgroundAndCanBeGivenUp)
+{
+    RaceClient client(nullptr);
+    client.port = server.port;
+    client.initialize();
+    using Join = RaceClient::Join;
+
+    client.beginJoinAt("127.0.0.3"); // nobody answers there
+    EXPECT_EQ(client.joinState(), Join::InProgress);
+    client.cancelJoin();
+    EXPECT_EQ(client.joinState(), Join::Failed);
+
+    client.beginJoinAt("127.0.0.1");
+    ASSERT_TRUE(waitUntil([&] { return client.joinState() != Join::InProgress; }));
+    EXPECT_EQ(client.joinState(), Join::Joined);
+    EXPECT_TRUE(client.hasPlayerNumber());
+    EXPECT_EQ(client.playerNumber(), 0);
+
+    for (int i = 0; i < 7; ++i) {
+        joinWithNumber();
+    }
+    RaceClient ninth(nullptr);
+    ninth.port = server.port;
+    ninth.localAddress = "127.0.0.2";
+    ninth.initialize();
+    ninth.beginJoinAt("127.0.0.1");
+    ASSERT_TRUE(waitUntil([&] { return ninth.joinState() != Join::InProgress; }));
+    EXPECT_EQ(ninth.joinState(), Join::NoRoom);
+    EXPECT_FALSE(ninth.hasPlayerNumber());
+    EXPECT_EQ(server.recordCount(), 8u);
 }
 
 TEST_F(RaceServerTest, APlayerClaimingAnothersNumberSpeaksOnlyForItself)

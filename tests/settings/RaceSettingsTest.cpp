@@ -57,14 +57,14 @@ std::string defaultsWithServer(int server) {
 TEST_F(RaceSettingsTest, MissingFileWritesTheDefaultLines) {
     RaceSettings settings;
     std::vector<std::string> lines = fileLines();
-    ASSERT_EQ(lines.size(), 32u);
+    ASSERT_EQ(lines.size(), 33u);
     int server = std::stoi(lines[30]);
     EXPECT_GE(server, 1000);
     EXPECT_LE(server, 9998);
     EXPECT_EQ(settings.serverNumber, server);
     std::ifstream in("settings.bin");
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(all, defaultsWithServer(server));
+    EXPECT_EQ(all, defaultsWithServer(server) + "1\n");
     EXPECT_FALSE(fs::exists("settings.bin.new"));
 }
 
@@ -154,13 +154,35 @@ TEST_F(RaceSettingsTest, OneChangeRewritesAllLines) {
     settings.keyBinding[6] = 28;
     settings.write();
     std::vector<std::string> lines = fileLines();
-    ASSERT_EQ(lines.size(), 32u);
+    ASSERT_EQ(lines.size(), 33u);
     EXPECT_EQ(lines[29], "5");
     EXPECT_EQ(lines[25], "28");
     EXPECT_EQ(lines[30], "4711");
     RaceSettings reread;
     EXPECT_EQ(reread.nrOfLaps, 5);
     EXPECT_EQ(reread.keyBinding[6], 28);
+}
+
+// The ghost car's switch follows the 32 lines every reader knows: a file
+// without it (from before) leaves the ghost on, and the 32 lines before it
+// are the same whatever it says.
+TEST_F(RaceSettingsTest, GhostCarSwitchAfterTheClassicLines) {
+    writeFile(defaultsWithServer(4711));
+    RaceSettings before;
+    EXPECT_TRUE(before.ghostCar);
+    before.ghostCar = false;
+    before.write();
+    const std::vector<std::string> lines = fileLines();
+    ASSERT_EQ(lines.size(), 33u);
+    EXPECT_EQ(lines[32], "0");
+    std::string classic;
+    for (size_t i = 0; i < 32; ++i) classic += lines[i] + "\n";
+    EXPECT_EQ(classic, defaultsWithServer(4711));
+    RaceSettings reread;
+    EXPECT_FALSE(reread.ghostCar);
+    EXPECT_EQ(reread.difficulty, 1);
+    reread.restoreDefaults();
+    EXPECT_TRUE(reread.ghostCar);
 }
 
 TEST_F(RaceSettingsTest, FailedWriteKeepsTheFieldsAndTheOldFile) {
