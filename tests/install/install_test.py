@@ -9,10 +9,11 @@ nothing anywhere else; a later start reads the content from the installed
 place; a folder holding Sounds/ is still a portable game folder; Lobbex
 makes and uses the same user folder.
 
-usage: install_test.py <cmake> <build folder>
-       install_test.py <cmake> <build folder> --race
+usage: install_test.py <cmake> <build folder> [--race]
+       install_test.py --race-installed /usr/games/drivane
 --race also plays a scripted time trial on a track of the player's own with
-the installed game (a few minutes) and checks where the record went.
+the installed game (a minute or two) and checks where the record went;
+--race-installed plays it with a game installed on this machine.
 """
 import os
 import re
@@ -195,13 +196,17 @@ def main():
 
 
 def race_user_track(drivane, env, user, empty, home):
-    """A time trial on the player's own track, three laps at full throttle."""
+    """A time trial on a track of the player's own, three laps at full throttle."""
     print("== a time trial on the player's own track")
-    shutil.rmtree(user)
+    shutil.rmtree(user, ignore_errors=True)
     source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "Tracks")
     os.makedirs(os.path.join(user, "Tracks"))
-    for extension in ("trk", "wav"):
-        shutil.copyfile(os.path.join(source, "lakeside." + extension), os.path.join(user, "Tracks", "mine." + extension))
+    # Three straights of 100 thousand units a lap: driven at full throttle without steering.
+    with open(os.path.join(user, "Tracks", "mine.trk"), "w") as track:
+        track.write("0\n0\n100000\n" * 3 + "-1\n")
+    shutil.copyfile(os.path.join(source, "lakeside.wav"), os.path.join(user, "Tracks", "mine.wav"))
+    with open(os.path.join(user, "racing.cfg"), "w") as config:
+        config.write("EnableTracing=1\n")
     lines = ["5 tap RETURN", "810 tap DOWN", "+3 tap RETURN",   # the logo, the introduction, time trial
              "+220 tap DOWN"] + ["+3 tap DOWN"] * 7 + [        # the player's track, after the eight built-in
              "+3 tap RETURN", "+220 tap RETURN",               # car1
@@ -209,19 +214,38 @@ def race_user_track(drivane, env, user, empty, home):
     script = os.path.join(empty, "..", "race-script.txt")
     with open(script, "w") as out:
         out.write("\n".join(lines) + "\n")
-    run = h.GameRun(drivane, Start(empty, user, script=os.path.abspath(script)), env=env)
+    started = Start(empty, user, script=os.path.abspath(script))
+    run = h.GameRun(drivane, started, env={key: value for key, value in env.items() if key != "DRIVANE_INPUT_SCRIPT"})
     record = os.path.join(user, "highscore.cfg")
-    check("race: a record", wait_for_file(run, record, 600), run.output())
+    recorded = wait_for_file(run, record, int(os.environ.get("RACE_SECONDS", "300")))
     code = run.stop()
+    check("race: a record", recorded, "%s\ntracing.txt ends:\n%s" % (run.output(), "\n".join(line for line in started.trace().split("\n") if "Sound" not in line)[-6000:]))
     check("race: exit code 0", code == 0, str(code))
-    with open(record) as records:
-        text = records.read()
+    text = open(record).read() if recorded else ""
     print("highscore.cfg:", text.strip())
     check("race: the record of the player's track", re.search(r"^Tracks/mine\.trk=\d+$", text, re.M), text)
     check("race: nothing in the working directory or the home folder",
           not files_under(empty) and not files_under(home), repr(files_under(empty) + files_under(home)))
 
 
-main()
+def race_installed(drivane):
+    """The scripted race alone, with a game installed on this machine."""
+    scratch = tempfile.mkdtemp(prefix="drivane-installed-")
+    try:
+        home, empty = os.path.join(scratch, "home"), os.path.join(scratch, "empty")
+        for folder in (home, empty):
+            os.mkdir(folder)
+        xdg = os.path.join(scratch, "xdg")
+        env = {"HOME": home, "XDG_DATA_HOME": xdg, "DRIVANE_DATA": None, "DRIVANE_USER": None,
+               "DRIVANE_INPUT_SCRIPT": None}
+        race_user_track(drivane, env, os.path.join(xdg, "drivane"), empty, home)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if cmake == "--race-installed":
+    race_installed(build)
+else:
+    main()
 print("install: %s" % ("FAILED" if failures else "passed"))
 sys.exit(1 if failures else 0)
