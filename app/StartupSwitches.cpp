@@ -17,6 +17,9 @@ bool StartupSwitches::read(const char* path)
     file.readInt("SpeechVolume", speechVolume, 100);
     file.readInt("EffectsVolume", effectsVolume, 100);
     file.readInt("AudioLatency", audioLatency, 30);
+    file.readInt("Ducking", ducking, defaultDucking);
+    ducking = std::clamp(ducking, 0, maxDucking);
+    file.readInt("InterruptPrompts", interruptPrompts, 1);
     for (int* volume : {&musicVolume, &speechVolume, &effectsVolume}) {
         *volume = std::clamp(*volume, 0, 100);
     }
@@ -36,4 +39,6 @@ void StartupSwitches::applyTo(Game& game) const
     game.speechVolume = speechVolume;
     game.effectsVolume = effectsVolume;
     game.audioLatency = audioLatency;
+    game.ducking = ducking;
+    game.interruptMenuPrompts = interruptPrompts != 0;
 }

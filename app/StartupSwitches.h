@@ -11,7 +11,8 @@ public:
     bool read(const char* path = "racing.cfg");
     // Hands the switches to a game that is constructed but not yet
     // initialized: the language (ignored when 64 characters or longer), the
-    // two sound switches, headphones, the three volumes and the latency.
+    // two sound switches, headphones, the three volumes, the latency and
+    // the ducking.
     void applyTo(Game& game) const;
 
     static constexpr int maxLanguageLength = 64;
@@ -27,4 +28,13 @@ public:
     int speechVolume = 100;  // percent, clamped to 0..100
     int effectsVolume = 100; // percent, clamped to 0..100
     int audioLatency = 30;   // milliseconds, clamped to minAudioLatency..maxAudioLatency
+    // Decibels music and effects go down while speech plays (0: off),
+    // clamped to 0..maxDucking.
+    int ducking = defaultDucking;
+    // 1: moving to another menu entry stops the prompt still speaking; 0:
+    // every prompt is said to its end.
+    int interruptPrompts = 1;
+
+    static constexpr int defaultDucking = 10;
+    static constexpr int maxDucking = 40;
 };

@@ -84,8 +84,8 @@ unsigned Sound::voicesFor(const WaveFormat& format, bool is3D)
 }
 
 Sound::Sound(std::shared_ptr<SoundBuffer> sharedBuffer, std::vector<unsigned> sources, bool is3D, int resampler,
-             std::shared_ptr<KindVolumes> volumes)
-    : buffer(std::move(sharedBuffer)), sources(std::move(sources)), kindVolumes(std::move(volumes)), is3D(is3D)
+             std::shared_ptr<Mix> sharedMix)
+    : buffer(std::move(sharedBuffer)), sources(std::move(sources)), mix(std::move(sharedMix)), is3D(is3D)
 {
     dxTracer.trace("(+) Sound");
     if (buffer) {
@@ -99,8 +99,8 @@ Sound::Sound(std::shared_ptr<SoundBuffer> sharedBuffer, std::vector<unsigned> so
         this->sources.clear();
     }
     bufferCount = unsigned(this->sources.size() / voices);
-    if (kindVolumes) {
-        kindVolumes->attach(this);
+    if (mix) {
+        mix->attach(this);
     }
 
     // OpenAL places only mono sources in 3D; a stereo one would play
@@ -142,10 +142,18 @@ Sound::Sound(std::shared_ptr<SoundBuffer> sharedBuffer, std::vector<unsigned> so
 
 Sound::~Sound()
 {
-    if (kindVolumes) {
-        kindVolumes->detach(this);
+    const bool heard = mix && audible();
+    if (mix) {
+        mix->detach(this);
     }
-    if (!sources.empty()) {
+    if (heard) {
+        // Deleted while heard: the sources fade out and go afterwards, with
+        // the buffer they still play.
+        stopping = true;
+        applyGain();
+        mix->log("stop", name);
+        mix->release(std::move(sources), std::move(buffer));
+    } else if (!sources.empty()) {
         alSourceStopv(ALsizei(sources.size()), sources.data());
         alDeleteSources(ALsizei(sources.size()), sources.data());
     }
@@ -164,6 +172,13 @@ int Sound::Play(int /*priority*/, bool loop)
 {
     if (sources.empty()) {
         return -1;
+    }
+    if (stopping) {
+        // Played again while it fades: the fade is taken back and the copies
+        // go on from where they are.
+        stopping = false;
+        mix->cancelFade(this);
+        applyGain();
     }
 
     // The first copy that is not playing; when all play, one of them at
@@ -195,7 +210,14 @@ int Sound::Play(int /*priority*/, bool loop)
         alSourcePlayv(ALsizei(voices), copy);
     }
 
-    switch (alGetError()) {
+    const ALenum error = alGetError();
+    if (error == AL_NO_ERROR && mix) {
+        mix->log("play", name);
+        if (kind == SoundKind::Speech) {
+            mix->speechStarted(this);
+        }
+    }
+    switch (error) {
     case AL_NO_ERROR: return 0;
     case AL_INVALID_NAME:
     case AL_INVALID_OPERATION: dxTracer.trace("(!) Sound::Play : DSERR_INVALIDCALL"); return -1;
@@ -209,16 +231,63 @@ int Sound::stop()
     if (sources.empty()) {
         return -1;
     }
+    if (stopping) {
+        return 0;
+    }
+    if (mix && audible()) {
+        // Cutting a waveform mid-way clicks: the gain goes to 0 first (the
+        // mixer moves it there over one update) and the copies pause when
+        // the mix says the fade is over.
+        alGetError();
+        stopping = true;
+        applyGain();
+        mix->log("stop", name);
+        mix->fadeOut(this);
+        return alGetError() == AL_NO_ERROR ? 0 : -1;
+    }
     // Pausing keeps each copy's position, as a stopped DirectSound buffer does.
     alGetError();
     alSourcePausev(ALsizei(sources.size()), sources.data());
     return alGetError() == AL_NO_ERROR ? 0 : -1;
 }
 
+void Sound::finishStop()
+{
+    if (!stopping) {
+        return;
+    }
+    alSourcePausev(ALsizei(sources.size()), sources.data());
+    stopping = false;
+    applyGain();
+}
+
+bool Sound::audible() const
+{
+    if (sources.empty()) {
+        return false;
+    }
+    ALint state = AL_STOPPED;
+    bool playing = false;
+    for (unsigned source : sources) {
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+        playing = playing || state == AL_PLAYING;
+    }
+    if (!playing) {
+        return false;
+    }
+    const float kindGain = mix ? mix->gain(kind) : 1.0f;
+    return kindGain > 0.0f && (is3D || volumeGain > 0.0f);
+}
+
 int Sound::rewind()
 {
     if (sources.empty()) {
         return -1;
+    }
+    if (stopping) {
+        // The fade is nearly silent already; the copies pause now.
+        mix->cancelFade(this);
+        finishStop();
     }
     alGetError();
     // Both channels of a stereo copy move in the same mixing step.
@@ -231,6 +300,9 @@ int Sound::rewind()
 
 bool Sound::isPlaying() const
 {
+    if (stopping) {
+        return false;
+    }
     for (unsigned source : sources) {
         ALint state = AL_STOPPED;
         alGetSourcei(source, AL_SOURCE_STATE, &state);
@@ -243,8 +315,9 @@ bool Sound::isPlaying() const
 
 void Sound::applyGain()
 {
-    // The kind's volume is an amplitude factor on top of the sound's own.
-    const float kindGain = kindVolumes ? kindVolumes->gain(kind) : 1.0f;
+    // The kind's volume is an amplitude factor on top of the sound's own; a
+    // sound fading out goes to silence.
+    const float kindGain = stopping ? 0.0f : mix ? mix->gain(kind) : 1.0f;
     SoundUpdates together(voices > 1);
     for (size_t i = 0; i < sources.size(); ++i) {
         if (is3D) {

@@ -4,7 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "audio/KindVolumes.h"
+#include <string>
+
+#include "audio/Mix.h"
 #include "audio/SoundBuffer.h"
 #include "audio/SoundKind.h"
 
@@ -31,15 +33,17 @@ public:
     };
 
     // Shares the buffer (voicesFor of them) and takes over the sources (that
-    // many for each copy); joins the kind volumes as an effect.
+    // many for each copy); joins the mix as an effect.
     Sound(std::shared_ptr<SoundBuffer> buffer, std::vector<unsigned> sources, bool is3D, int resampler,
-          std::shared_ptr<KindVolumes> kindVolumes);
+          std::shared_ptr<Mix> mix);
     virtual ~Sound();
 
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
     int Play(int priority, bool loop);
+    // Stops every copy, keeping its position; a copy that is heard fades out
+    // first, and isPlaying is false from the call on.
     int stop();
     int rewind();
     bool isPlaying() const;
@@ -64,6 +68,10 @@ public:
     void setKind(SoundKind kind);
     SoundKind getKind() const { return kind; }
 
+    // The file or built-in sound it was made from, for logs and traces.
+    void setName(std::string text) { name = std::move(text); }
+    const std::string& getName() const { return name; }
+
     uint32_t getByteLength() const { return byteLength; }
     unsigned getBufferCount() const { return bufferCount; }
     bool is3DSound() const { return is3D; }
@@ -76,8 +84,11 @@ public:
     static constexpr int maximumFrequency = 200000;
 
 private:
-    friend class KindVolumes;
+    friend class Mix;
     void applyGain();
+    // The end of a fade started by stop: the copies pause.
+    void finishStop();
+    bool audible() const;
     const unsigned* copySources(unsigned copy) const { return &sources[copy * voices]; }
 
     std::shared_ptr<SoundBuffer> buffer;
@@ -85,7 +96,9 @@ private:
     unsigned voices = 1;
     uint32_t byteLength = 0;
     unsigned bufferCount = 0;
-    std::shared_ptr<KindVolumes> kindVolumes;
+    std::shared_ptr<Mix> mix;
+    std::string name;
+    bool stopping = false; // fading out after stop
     SoundKind kind = SoundKind::Effects;
     bool softwareOnly = false;
     int panSign = 1;

@@ -105,8 +105,9 @@ SoundManager::SoundManager(void* /*window*/, int channels, int samplesPerSecond,
     }
 }
 
-SoundManager::SoundManager(ALCdevice* loopbackDevice, int samplesPerSecond, bool headphonesOn)
-    : device(loopbackDevice), headphones(headphonesOn), loopback(true), loopbackRate(samplesPerSecond)
+SoundManager::SoundManager(ALCdevice* loopbackDevice, int samplesPerSecond, bool headphonesOn, bool limiterOn)
+    : device(loopbackDevice), headphones(headphonesOn), loopback(true), limiter(limiterOn),
+      loopbackRate(samplesPerSecond)
 {
     dxTracer.trace("(+) SoundManager");
     if (device == nullptr || !createContext()) {
@@ -117,6 +118,8 @@ SoundManager::SoundManager(ALCdevice* loopbackDevice, int samplesPerSecond, bool
 SoundManager::~SoundManager()
 {
     dxTracer.trace("(-) SoundManager");
+    mix->finishAll();
+    mix->openLog(nullptr, {});
     if (context != nullptr) {
         if (alcGetCurrentContext() == context) {
             alcMakeContextCurrent(nullptr);
@@ -128,7 +131,7 @@ SoundManager::~SoundManager()
     }
 }
 
-std::unique_ptr<SoundManager> SoundManager::createLoopback(int samplesPerSecond, bool headphonesOn)
+std::unique_ptr<SoundManager> SoundManager::createLoopback(int samplesPerSecond, bool headphonesOn, bool limiterOn)
 {
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
         return nullptr;
@@ -137,7 +140,8 @@ std::unique_ptr<SoundManager> SoundManager::createLoopback(int samplesPerSecond,
     if (openLoopback == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<SoundManager> manager(new SoundManager(openLoopback(nullptr), samplesPerSecond, headphonesOn));
+    std::unique_ptr<SoundManager> manager(
+        new SoundManager(openLoopback(nullptr), samplesPerSecond, headphonesOn, limiterOn));
     if (!manager->hasDevice()) {
         return nullptr;
     }
@@ -154,7 +158,32 @@ int SoundManager::render(float* frames, int frameCount)
         return -1;
     }
     renderSamples(device, frames, frameCount);
+    renderedFrames += uint64_t(frameCount);
+    update();
     return 0;
+}
+
+double SoundManager::mixerSeconds() const
+{
+    if (loopback) {
+        return double(renderedFrames) / double(loopbackRate);
+    }
+    if (device != nullptr && alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) {
+        auto getInteger64 = deviceFunction<LPALCGETINTEGER64VSOFT>(device, "alcGetInteger64vSOFT");
+        if (getInteger64 != nullptr) {
+            ALCint64SOFT nanoseconds = 0;
+            getInteger64(device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+            return double(nanoseconds) / 1.0e9;
+        }
+    }
+    return 0.0;
+}
+
+void SoundManager::update()
+{
+    if (context != nullptr) {
+        mix->update(mixerSeconds());
+    }
 }
 
 int SoundManager::attributes(int* list, int capacity) const
@@ -175,10 +204,10 @@ int SoundManager::attributes(int* list, int capacity) const
         ALC_STEREO_SOFT,
         ALC_FORMAT_TYPE_SOFT,
         ALC_FLOAT_SOFT,
-        // Measurements want the samples exactly as mixed.
-        ALC_OUTPUT_LIMITER_SOFT,
-        ALC_FALSE,
     };
+    // Nothing reaches full scale, even with speech over seven engines; the
+    // master level leaves room so that the limiter seldom has work to do.
+    const int limiterValues[] = {ALC_OUTPUT_LIMITER_SOFT, limiter ? ALC_TRUE : ALC_FALSE};
     int count = 0;
     for (int value : values) {
         if (count < capacity - 1) {
@@ -197,6 +226,11 @@ int SoundManager::attributes(int* list, int capacity) const
             if (count < capacity - 1) {
                 list[count++] = value;
             }
+        }
+    }
+    for (int value : limiterValues) {
+        if (count < capacity - 1) {
+            list[count++] = value;
         }
     }
     list[count] = 0;
@@ -219,6 +253,11 @@ bool SoundManager::createContext()
     }
     // DirectSound's distance rule: inverse distance, full level within 1 unit.
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    alListenerf(AL_GAIN, loopback ? 1.0f : masterGain);
+    // A changed gain reaches its new value within the update after the next
+    // one; a fade lasts that long (a loopback device moves it over one render).
+    const double update = loopback ? 0.0 : double(updateFrames()) / double(outputRate);
+    mix->setFadeSeconds(std::max(minimumFadeSeconds, 2.0 * update));
 
     // Pitched sounds (engines go up to twice their rate) alias audibly with
     // the default linear resampler; the band-limited sinc one does not.
@@ -295,9 +334,16 @@ void SoundManager::reportLatency()
                    outputLatencyMilliseconds(), latencyMilliseconds);
 }
 
+void SoundManager::setMasterGain(float gain)
+{
+    if (context != nullptr) {
+        alListenerf(AL_GAIN, std::max(0.0f, gain));
+    }
+}
+
 void SoundManager::setKindVolume(SoundKind kind, int percent)
 {
-    kindVolumes->setPercent(kind, percent);
+    mix->setPercent(kind, percent);
 }
 
 int SoundManager::setHeadphones(bool on)
@@ -390,7 +436,7 @@ Sound* SoundManager::createSound(SoundCache::Format fileFormat, const char* name
         sources.insert(sources.end(), voiceSources, voiceSources + voices);
     }
 
-    Sound* sound = new (std::nothrow) Sound(std::move(buffer), std::move(sources), is3D, resampler, kindVolumes);
+    Sound* sound = new (std::nothrow) Sound(std::move(buffer), std::move(sources), is3D, resampler, mix);
     if (sound == nullptr) {
         // Without memory the constructor never ran: the names are still here.
         alDeleteSources(ALsizei(sources.size()), sources.data());
@@ -399,5 +445,6 @@ Sound* SoundManager::createSound(SoundCache::Format fileFormat, const char* name
     }
     sound->setSoftwareOnly(softwareOnly);
     sound->setPanSign(reverseStereo ? -1 : 1);
+    sound->setName(name);
     return sound;
 }

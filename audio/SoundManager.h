@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "audio/KindVolumes.h"
+#include "audio/Mix.h"
 #include "audio/SoundCache.h"
 #include "audio/SoundKind.h"
 
@@ -32,7 +32,10 @@ public:
 
     // A manager on an offline (loopback) device rendering stereo float
     // samples at samplesPerSecond; null when the library cannot make one.
-    static std::unique_ptr<SoundManager> createLoopback(int samplesPerSecond = 44100, bool headphones = false);
+    // limiter: OpenAL Soft's output limiter, off by default so that tests
+    // see the samples exactly as mixed.
+    static std::unique_ptr<SoundManager> createLoopback(int samplesPerSecond = 44100, bool headphones = false,
+                                                        bool limiter = false);
     // Mixes the next frameCount stereo frames (left, right interleaved) of a
     // loopback manager; -1 for a manager on a real device.
     int render(float* frames, int frameCount);
@@ -56,6 +59,27 @@ public:
     // every sound of that kind, made before or after, is turned down by
     // percent / 100 in amplitude on top of its own volume and pan.
     void setKindVolume(SoundKind kind, int percent);
+    // The level of the whole mix: masterGain on a device, 1 on a loopback
+    // device until set, so that tests read levels as mixed.
+    void setMasterGain(float gain);
+
+    // Decibels music and effects go down while speech plays; 0 is off.
+    void setDucking(float decibels) { mix->setDuckingDecibels(decibels); }
+    float ducking() const { return mix->duckingDecibels(); }
+    // Once a frame (and while the game waits): fades that are over end, and
+    // ducking recovers after speech. A loopback manager does it as it renders.
+    void update();
+    // Seconds of output the device has mixed so far (its clock); frames
+    // rendered for a loopback manager.
+    double mixerSeconds() const;
+
+    // Logs every play and stop, and each note, to the file at path with the
+    // mixer's clock: what the listening harness lines up with the output.
+    bool openLog(const char* path)
+    {
+        return mix->openLog(path, [this]() { return mixerSeconds(); });
+    }
+    void note(const char* event, const char* text) { mix->log(event, text); }
 
     // What the shared sound data holds, and forgetting the data no sound
     // uses (it is read again when asked for).
@@ -71,9 +95,13 @@ public:
     static constexpr int monoSources = 1024;
     static constexpr int stereoSources = 64;
     static constexpr int outputRate = 44100;
+    // The level of the whole mix (the listener's gain), leaving room for
+    // speech over seven engines before the limiter has anything to do.
+    static constexpr float masterGain = 0.5f;
+    static constexpr double minimumFadeSeconds = 0.005;
 
 private:
-    SoundManager(ALCdevice* loopbackDevice, int samplesPerSecond, bool headphones);
+    SoundManager(ALCdevice* loopbackDevice, int samplesPerSecond, bool headphones, bool limiter);
     bool createContext();
     int attributes(int* list, int capacity) const;
     void reportHrtf();
@@ -86,9 +114,11 @@ private:
     bool reverseStereo = false;
     bool headphones = false;
     bool loopback = false;
+    bool limiter = true;
+    uint64_t renderedFrames = 0; // a loopback manager's clock
     int loopbackRate = outputRate;
     int latencyMilliseconds = 0; // asked for; 0 leaves the device's default
     int resampler = -1;          // the band-limited sinc resampler's index, -1 when absent
     SoundCache cache;
-    std::shared_ptr<KindVolumes> kindVolumes = std::make_shared<KindVolumes>();
+    std::shared_ptr<Mix> mix = std::make_shared<Mix>();
 };

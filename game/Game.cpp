@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -84,6 +85,12 @@ void Game::initialize(void* window)
     soundManager->setKindVolume(SoundKind::Music, musicVolume);
     soundManager->setKindVolume(SoundKind::Speech, speechVolume);
     soundManager->setKindVolume(SoundKind::Effects, effectsVolume);
+    soundManager->setDucking(float(ducking));
+    // For measuring the mix: every play and stop, and every key pressed, on
+    // the mixer's clock.
+    if (const char* logPath = std::getenv("DRIVANE_SOUND_LOG")) {
+        soundManager->openLog(logPath);
+    }
     if (!hardwareAcceleration) {
         soundManager->setSoftwareOnly(true);
     }
@@ -115,9 +122,14 @@ void Game::run()
 void Game::step(float dt)
 {
     raceClock += dt;
+    if (soundManager) {
+        soundManager->update();
+    }
     if (inputManager) {
         inputManager->poll();
+        const InputState previous = inputState;
         inputState = inputManager->state();
+        noteKeyPresses(previous);
     }
     if (raceInput) {
         raceInput->setState(inputState);
@@ -162,6 +174,20 @@ void Game::step(float dt)
         const int next = pendingMode;
         pendingMode = -1;
         switchMode(next);
+    }
+}
+
+void Game::noteKeyPresses(const InputState& previous)
+{
+    if (!soundManager) {
+        return;
+    }
+    for (int key = 0; key < int(sizeof inputState.keys); ++key) {
+        if (inputState.keys[key] && !previous.keys[key]) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", key);
+            soundManager->note("key", text);
+        }
     }
 }
 
@@ -417,6 +443,9 @@ void Game::wait(int milliseconds)
     for (int waited = 0; waited < milliseconds; waited += 10) {
         if (pumpEvents) {
             pumpEvents();
+        }
+        if (soundManager) {
+            soundManager->update();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -89,6 +89,7 @@ public:
     // MenuContext (sounds, loadLanguageSound and controls as above)
     RaceSettings& playerSettings() override { return settings; }
     const InputState& frameInput() const override { return inputState; }
+    bool interruptPrompts() const override { return interruptMenuPrompts; }
     MenuNetwork& network() override;
 
     // Handed in by the shell: handles the window's pending events. May be empty.
@@ -120,14 +121,18 @@ public:
 
     // Start-up switches beyond the classic ones, set by the shell from
     // racing.cfg before initialize().
-    bool headphones = false; // HRTF for 3D sounds
-    int audioLatency = 30;   // milliseconds of buffered sound output
-    int musicVolume = 100;   // percent, the menu theme
-    int speechVolume = 100;  // percent, every spoken prompt and name
-    int effectsVolume = 100; // percent, everything else
+    bool headphones = false;          // HRTF for 3D sounds
+    int audioLatency = 30;            // milliseconds of buffered sound output
+    int musicVolume = 100;            // percent, the menu theme
+    int speechVolume = 100;           // percent, every spoken prompt and name
+    int effectsVolume = 100;          // percent, everything else
+    int ducking = 10;                 // decibels music and effects go down under speech; 0 off
+    bool interruptMenuPrompts = true; // a new menu entry stops the prompt still speaking
 
 private:
     void switchMode(int newMode);
+    // Each key that went down this frame, in the sound log.
+    void noteKeyPresses(const InputState& previous);
     void runLobby();
     void takeDownRace();
 

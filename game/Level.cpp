@@ -52,6 +52,7 @@ Level::Level(Game& game, const char* trackName, const char* vehicleName, bool au
 Level::~Level()
 {
     raceTracer.trace("(-) Level");
+    speech.stopAll();
     // The car drives on the track, so it goes first.
     car.reset();
     track.reset();
@@ -67,6 +68,7 @@ void Level::initializeLevel()
     raceStarted = false;
     lastAnnounced.surface = Asphalt;
     lapsDone = 0;
+    commentTimer = 0.0f;
     car->manualTransmission = manualTransmission;
 }
 
@@ -82,37 +84,85 @@ void Level::pushEvent(int type, float delay, Sound* sound)
     events.push(raceTime + delay, type, sound);
 }
 
-void Level::speak(Sound* sound)
+void Level::speak(Sound* sound, SpeechKind kind)
 {
-    if (sound == nullptr) {
-        return; // a missing speech file has no length to queue behind
+    speech.say(sound, kind, raceTime);
+    speechEnd = speech.silenceAt(raceTime);
+}
+
+void Level::loadPositionWords()
+{
+    for (int k = 1; k <= positionWords; ++k) {
+        char fileName[32];
+        std::snprintf(fileName, sizeof fileName, "youarepos%d.ogg", k);
+        positionSounds[k - 1].reset(game->loadLanguageSound(fileName, false));
     }
-    if (speechEnd > raceTime) {
-        pushEvent(Speak, speechEnd - raceTime, sound);
-        speechEnd += sound->length();
-    } else {
-        sound->Play(0, false);
-        speechEnd = raceTime + sound->length();
+}
+
+Level::Standings Level::standings(const std::vector<std::optional<int64_t>>& rivals) const
+{
+    Standings result;
+    result.gapAhead = commentRange;
+    result.gapBehind = commentRange;
+    for (size_t i = 0; i < rivals.size(); ++i) {
+        if (!rivals[i]) {
+            continue;
+        }
+        ++result.racers;
+        const int64_t gap = *rivals[i] - car->distance;
+        if (gap > 0) {
+            ++result.place;
+            if (gap < result.gapAhead) {
+                result.gapAhead = gap;
+                result.ahead = int(i);
+            }
+        } else if (gap < 0 && -gap < result.gapBehind) {
+            result.gapBehind = -gap;
+            result.behind = int(i);
+        }
     }
+    return result;
+}
+
+Level::Remark Level::remarkFor(const Standings& standing, bool automatic) const
+{
+    if (game->settings.automaticInformation && standing.place != lastSaidPosition) {
+        return Remark::PlaceChanged;
+    }
+    if (standing.ahead >= 0 && (standing.behind < 0 || standing.gapAhead < standing.gapBehind)) {
+        return Remark::Ahead;
+    }
+    if (standing.behind >= 0) {
+        return Remark::Behind;
+    }
+    return automatic ? Remark::Nothing : Remark::Place;
+}
+
+void Level::sayPosition(int place, int racers)
+{
+    const int word = place >= racers ? positionWords - 1 : place - 1;
+    if (word >= 0 && word < positionWords) {
+        speak(positionSounds[word].get(), SpeechKind::Comment);
+    }
+    lastSaidPosition = place;
 }
 
 void Level::announce(const RoadInfo& info)
 {
     const int copilot = game->settings.copilot;
     if (copilot > 0 && info.type >= EasyLeft && info.type <= HairpinRight) {
-        if (Sound* word = curveSounds[info.type - EasyLeft].get()) {
-            word->Play(0, false);
-        }
+        speak(curveSounds[info.type - EasyLeft].get(), SpeechKind::Urgent);
     }
     if (copilot > 1 && info.surface != lastAnnounced.surface && info.surface >= Asphalt && info.surface <= Water &&
         surfaceSounds[info.surface]) {
-        pushEvent(Speak, 1.0f, surfaceSounds[info.surface].get());
+        pushEvent(SpeakLater, 1.0f, surfaceSounds[info.surface].get());
     }
     lastAnnounced = info;
 }
 
 bool Level::fireDueEvents()
 {
+    speech.run(raceTime);
     TimedEvent event;
     while (events.takeDue(raceTime, event)) {
         switch (event.type) {
@@ -122,13 +172,13 @@ bool Level::fireDueEvents()
             raceTimer.elapsedMilliseconds();
             lapsDone = 0;
             raceStarted = true;
+            // Comments count from the start word, so none is said over it.
+            commentTimer = 0.0f;
             break;
         case EndRace: return true;
-        case Speak:
-            if (event.sound != nullptr) {
-                event.sound->Play(0, false);
-            }
-            break;
+        case Speak: speak(event.sound, SpeechKind::Announcement); break;
+        case SpeakNow: speak(event.sound, SpeechKind::Urgent); break;
+        case SpeakLater: speak(event.sound, SpeechKind::Comment); break;
         default: break;
         }
     }
@@ -153,8 +203,8 @@ bool Level::countLaps()
     }
     if (lap > 1) {
         const unsigned index = numberOfLaps - lap; // laps still to drive, counting this one, minus 1
-        if (index < static_cast<unsigned>(lapsToGoWords) && lapsToGo[index]) {
-            lapsToGo[index]->Play(0, false);
+        if (index < static_cast<unsigned>(lapsToGoWords)) {
+            speak(lapsToGo[index].get(), SpeechKind::Urgent);
         }
     }
     return false;
@@ -162,9 +212,7 @@ bool Level::countLaps()
 
 void Level::finishPlayer()
 {
-    if (finishSound) {
-        finishSound->Play(0, false);
-    }
+    speak(finishSound.get(), SpeechKind::Urgent);
     car->manualTransmission = false;
     car->stop();
     finalTime = static_cast<int>(raceTimer.elapsedMilliseconds());

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Schedule.h"
 #include "base/Timer.h"
+#include "game/RaceSpeech.h"
 #include "race/RoadInfo.h"
 
 class Car;
@@ -16,19 +19,46 @@ class Track;
 
 // The common part of every race: the track and the player's car, the spoken
 // race words, the race time, the timed events (countdown, start of the car,
-// delayed speech, end of race), the speech queue that keeps announcements
-// from talking over each other, the co-pilot, the lap count and the spoken
-// race time. Each kind of race has its own frame built from these pieces.
+// delayed speech, end of race), the one voice every race word goes through
+// (RaceSpeech), the co-pilot, the lap count, the standings behind the
+// comments and the spoken race time. Each kind of race has its own frame
+// built from these pieces.
 class Level {
 public:
     enum EventType {
         StartCar = 0,
         Go = 3,
         EndRace = 4,
-        Speak = 5,
+        Speak = 5,     // an announcement
+        SpeakNow = 6,  // a word that cannot wait
+        SpeakLater = 7 // a comment, dropped when too late
+    };
+
+    // Where the player stands among the rivals along the track: the place
+    // (1 = leading), the racers, and the nearest rival ahead and behind
+    // within commentRange (their index, -1 for none). A rival level with
+    // the player counts as neither.
+    struct Standings {
+        int place = 1;
+        int racers = 1;
+        int ahead = -1;
+        int behind = -1;
+        int64_t gapAhead = 0;
+        int64_t gapBehind = 0;
+    };
+    // What a comment says, by the standings.
+    enum class Remark {
+        Nothing,
+        PlaceChanged, // with automatic information, the place since it was last said
+        Ahead,
+        Behind,
+        Place // on request, with nobody near
     };
 
     static constexpr int lapsToGoWords = 7;
+    static constexpr int positionWords = 8;
+    // Rivals further than this along the track are not worth a comment.
+    static constexpr int64_t commentRange = 50000;
 
     // trackName, vehicleName: null for the quick start's track and car.
     Level(Game& game, const char* trackName, const char* vehicleName, bool automaticTransmission,
@@ -42,8 +72,17 @@ public:
     void finalizeLevel();
 
     void pushEvent(int type, float delay, Sound* sound = nullptr);
-    // Plays speech after whatever is still being said; a missing sound is skipped.
-    void speak(Sound* sound);
+    // Says a race word through the level's one voice (see RaceSpeech); a
+    // missing sound is skipped.
+    void speak(Sound* sound, SpeechKind kind = SpeechKind::Announcement);
+
+    // The standings among rivals at these distances (none: not racing).
+    Standings standings(const std::vector<std::optional<int64_t>>& rivals) const;
+    // What an automatic comment or one on request says now.
+    Remark remarkFor(const Standings& standings, bool automatic) const;
+    // Says the place as a comment: the last place's word for the last of
+    // the racers, else the place's own; remembers it as said.
+    void sayPosition(int place, int racers);
     // The co-pilot's words for a segment the track announces.
     void announce(const RoadInfo& info);
     // Speaks a time in minutes, seconds and tenths; blocks until it has been said.
@@ -72,7 +111,13 @@ public:
     RoadInfo lastAnnounced;
     Schedule events; // on raceTime
     bool raceStarted = false;
-    float speechEnd = 0.0f;
+    RaceSpeech speech;
+    float speechEnd = 0.0f; // when what has been said and queued so far ends
+    // "youarepos%d.ogg" for 1..8, loaded by the races with rivals; the one
+    // numbered 8 is the last place whatever the field.
+    std::unique_ptr<Sound> positionSounds[positionWords];
+    int lastSaidPosition = 1;
+    float commentTimer = 0.0f; // seconds since the last comment, from the start signal on
     bool adventure = false;
     // False when the track cannot be raced; the level then returns to the menu.
     bool raceable = true;
@@ -86,6 +131,7 @@ protected:
     bool countLaps();
     // The player's finish shared by every race.
     void finishPlayer();
+    void loadPositionWords();
     // Leaves a race whose track cannot be raced; true when it did.
     bool leaveIfUnraceable(const char* levelName);
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "audio/Sound.h"
 #include "base/RandomNumber.h"
@@ -14,9 +16,6 @@
 #include "race/Track.h"
 
 namespace {
-
-// Opponents further than this along the track are not worth a comment.
-constexpr int commentRange = 50000;
 
 // Cars closer than this sideways and along the track touch.
 constexpr int contactWidth = 1000;
@@ -60,7 +59,7 @@ void LevelSingleRace::initialize(int slot)
     char fileName[32];
     std::snprintf(fileName, sizeof fileName, "youare%d.ogg", slot + 1);
     youAreSound.reset(game->loadLanguageSound(fileName, false));
-    speak(youAreSound.get());
+    speak(youAreSound.get(), SpeechKind::Announcement);
 
     car->x = gridX(slot);
     car->distance = gridDistance(slot);
@@ -75,11 +74,10 @@ void LevelSingleRace::initialize(int slot)
     }
 
     // The last place always uses the words numbered 8, whatever the field.
+    loadPositionWords();
     const int racers = opponentCount + 1;
     for (int k = 1; k <= racers; ++k) {
         const int placeFile = k == racers ? 8 : k;
-        std::snprintf(fileName, sizeof fileName, "youarepos%d.ogg", placeFile);
-        positionSounds[k - 1].reset(game->loadLanguageSound(fileName, false));
         std::snprintf(fileName, sizeof fileName, "player%d.ogg", k);
         playerSounds[k - 1].reset(game->loadLanguageSound(fileName, false));
         std::snprintf(fileName, sizeof fileName, "finished%d.ogg", placeFile);
@@ -96,6 +94,7 @@ void LevelSingleRace::finalize()
             opponent.reset();
         }
     }
+    speech.stopAll();
     for (int k = 0; k < 8; ++k) {
         positionSounds[k].reset();
         playerSounds[k].reset();
@@ -126,7 +125,7 @@ void LevelSingleRace::run(float dt)
         }
         pushEvent(StartCar, 3.0f);
         pushEvent(Go, 8.3f);
-        pushEvent(Speak, 1.5f, countdownSound.get());
+        pushEvent(SpeakNow, 1.5f, countdownSound.get());
     }
     if (game->inputState.keys[DIK_ESCAPE]) {
         game->setMode(ModeMenu);
@@ -165,8 +164,8 @@ void LevelSingleRace::run(float dt)
         raceTracer.trace("LevelSingleRace : finish reached");
         finishPlayer();
         raceTracer.trace("LevelSingleRace : player %d finished %d!", playerNumber + 1, finishCount + 1);
-        speak(playerSounds[playerNumber].get());
-        speak(finishedSounds[finishCount].get());
+        speak(playerSounds[playerNumber].get(), SpeechKind::Announcement);
+        speak(finishedSounds[finishCount].get(), SpeechKind::Announcement);
         ++finishCount;
         if (everybodyFinished()) {
             raceTracer.trace("LevelSingleRace : pushing the finish event");
@@ -190,8 +189,8 @@ void LevelSingleRace::runOpponents(float dt)
         if (opponent.distance / track->lapLength + 1 > static_cast<int64_t>(numberOfLaps)) {
             raceTracer.trace("LevelSingleRace : computerplayer %d finished %d!", opponent.number, finishCount + 1);
             opponent.finished = true;
-            speak(playerSounds[opponent.number].get());
-            speak(finishedSounds[finishCount].get());
+            speak(playerSounds[opponent.number].get(), SpeechKind::Announcement);
+            speak(finishedSounds[finishCount].get(), SpeechKind::Announcement);
             ++finishCount;
             if (everybodyFinished()) {
                 raceTracer.trace("LevelSingleRace : pushing finish event");
@@ -247,55 +246,42 @@ void LevelSingleRace::comment(bool automatic)
         return;
     }
     raceTracer.trace("LevelSingleRace::comment : starting comment, automatic = %d", automatic ? 1 : 0);
-    int place = 1;
-    int nearestAhead = -1;
-    int nearestBehind = -1;
-    int64_t gapAhead = commentRange;
-    int64_t gapBehind = commentRange;
+    std::vector<std::optional<int64_t>> rivals;
     for (int i = 0; i < opponentCount; ++i) {
-        const int64_t gap = static_cast<int64_t>(opponents[i]->distance) - car->distance;
-        if (gap > 0) {
-            ++place;
-            if (gap < gapAhead) {
-                gapAhead = gap;
-                nearestAhead = i;
-            }
-        } else if (gap < 0 && -gap < gapBehind) {
-            gapBehind = -gap;
-            nearestBehind = i;
-        }
+        rivals.emplace_back(opponents[i]->distance);
     }
-    if (game->settings.automaticInformation && place != lastSaidPosition) {
-        sayPosition(place, true);
-        return;
+    const Standings standing = standings(rivals);
+    // An opponent is named by its number, as its own words say it.
+    const Remark remark = remarkFor(standing, automatic);
+    switch (remark) {
+    case Remark::PlaceChanged:
+    case Remark::Place:
+        tracePosition(standing.place, remark == Remark::PlaceChanged);
+        sayPosition(standing.place, standing.racers);
+        break;
+    case Remark::Ahead: {
+        const ComputerPlayer& rival = *opponents[standing.ahead];
+        raceTracer.trace("Comment : player %d is in front of you", rival.number + 1);
+        speak(rival.frontSound.get(), SpeechKind::Comment);
+        break;
     }
-    if (nearestAhead >= 0 && (nearestBehind < 0 || gapAhead < gapBehind)) {
-        raceTracer.trace("Comment : player %d is in front of you", nearestAhead + 1);
-        speak(opponents[nearestAhead]->frontSound.get());
-        return;
+    case Remark::Behind: {
+        const ComputerPlayer& rival = *opponents[standing.behind];
+        raceTracer.trace("Comment : player %d is on your tail", rival.number + 1);
+        speak(rival.tailSound.get(), SpeechKind::Comment);
+        break;
     }
-    if (nearestBehind >= 0) {
-        raceTracer.trace("Comment : player %d is on your tail", nearestBehind + 1);
-        speak(opponents[nearestBehind]->tailSound.get());
-        return;
-    }
-    if (!automatic) {
-        sayPosition(place, false);
+    case Remark::Nothing: break;
     }
 }
 
-void LevelSingleRace::sayPosition(int place, bool changed)
+void LevelSingleRace::tracePosition(int place, bool changed) const
 {
     if (place == opponentCount + 1) {
         raceTracer.trace(changed ? "Comment : you're in last position" : "Comment : you're in last position!");
-        speak(positionSounds[opponentCount].get());
+    } else if (changed) {
+        raceTracer.trace("Comment :  you're in position %d", place);
     } else {
-        if (changed) {
-            raceTracer.trace("Comment :  you're in position %d", place);
-        } else {
-            raceTracer.trace("Comment : you're in position %d!", place);
-        }
-        speak(positionSounds[place - 1].get());
+        raceTracer.trace("Comment : you're in position %d!", place);
     }
-    lastSaidPosition = place;
 }

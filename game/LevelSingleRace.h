@@ -34,13 +34,10 @@ public:
     int playerNumber = 1;
     int opponentCount = 0;
     int position = 0;
-    int lastSaidPosition = 0;
     int finishCount = 0;
     std::unique_ptr<ComputerPlayer> opponents[maxOpponents];
-    float commentTimer = 0.0f;
     bool requestLatch = false;
     std::unique_ptr<Sound> youAreSound;
-    std::unique_ptr<Sound> positionSounds[8];
     std::unique_ptr<Sound> playerSounds[8];
     std::unique_ptr<Sound> finishedSounds[8];
 
@@ -49,5 +46,5 @@ private:
     void runOpponents(float dt);
     void collide();
     void runComments(float dt);
-    void sayPosition(int place, bool changed);
+    void tracePosition(int place, bool changed) const;
 };

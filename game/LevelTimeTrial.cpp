@@ -52,9 +52,7 @@ void LevelTimeTrial::run(float dt)
     if (raceTime == 0.0f) {
         pushEvent(StartCar, 1.5f);
         pushEvent(Go, 6.8f);
-        if (countdownSound) {
-            countdownSound->Play(0, false);
-        }
+        speak(countdownSound.get(), SpeechKind::Urgent);
     }
     if (game->inputState.keys[DIK_ESCAPE]) {
         game->setMode(ModeMenu);

@@ -56,6 +56,18 @@ void Menu::initialize()
     themeStarted = false;
     calibration.reset();
 
+    // The logo is the first thing the player hears: it is decoded and started
+    // before every other prompt is, and plays while they load.
+    if (firstMenuOfRun) {
+        firstMenuOfRun = false;
+        logo.reset(context.loadLanguageSound("quorvid_logo.ogg", false));
+        if (logo) {
+            logo->setKind(SoundKind::Speech);
+            voice.name(logo.get(), "quorvid_logo.ogg");
+            playLogo();
+        }
+    }
+
     voice.preload();
     char digitFile[16];
     for (int digit = 0; digit < 10; ++digit) {
@@ -86,15 +98,6 @@ void Menu::initialize()
 
     initializeTrackMenu();
     initializeVehicleMenu();
-
-    if (firstMenuOfRun) {
-        firstMenuOfRun = false;
-        logo.reset(context.loadLanguageSound("quorvid_logo.ogg", false));
-        if (logo) {
-            logo->setKind(SoundKind::Speech);
-            voice.name(logo.get(), "quorvid_logo.ogg");
-        }
-    }
 }
 
 void Menu::finalize()
@@ -123,7 +126,11 @@ void Menu::finalize()
 
 void Menu::playLogo()
 {
-    voice.play(logo.get());
+    // Started once, when the menu is made; the controller's call finds it playing.
+    if (logo && !logoPlayed) {
+        logoPlayed = true;
+        voice.play(logo.get());
+    }
 }
 
 // ---------------------------------------------------------------- events
@@ -408,7 +415,19 @@ void Menu::speakCurrentItem()
         return;
     }
     const MenuItem& item = pages[currentPage][size_t(currentIndex)];
-    // A prompt still playing goes on.
+    if (context.interruptPrompts()) {
+        // As a screen reader does: the entry left is not said to its end,
+        // nor its current setting or server number.
+        dropEventsFor(current);
+        for (Sound* digit : digits) {
+            dropEventsFor(digit);
+        }
+        voice.hush();
+        if (item.prompt != nullptr) {
+            item.prompt->rewind();
+        }
+    }
+    // Classic: a prompt still playing goes on.
     voice.play(item.prompt);
     const float after = lengthOf(item.prompt);
     if (item.action == MenuAction::JoinListedServer) {

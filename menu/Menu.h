@@ -47,7 +47,8 @@ public:
     void finalize();
     // One frame; elapsed in seconds.
     void run(float elapsed);
-    // Plays the logo if this is the first menu of the program run.
+    // Plays the logo if this is the first menu of the program run (the menu
+    // starts it as soon as it is made; it is played once).
     void playLogo();
 
     // Entry points the controller calls right after initialize(), by the mode it leaves.
@@ -156,6 +157,7 @@ private:
     Sound* quickStart = nullptr;
     Sound* current = nullptr;
     std::unique_ptr<Sound> logo;
+    bool logoPlayed = false;
 
     UserContent tracks;
     UserContent vehicles;

@@ -34,6 +34,10 @@ public:
     virtual RaceInput* controls() = 0;
     virtual const InputState& frameInput() const = 0;
 
+    // Whether moving to another entry stops the prompt still speaking (the
+    // player's InterruptPrompts switch); false keeps every prompt to its end.
+    virtual bool interruptPrompts() const { return true; }
+
     // Forgets the time spent so far in this frame, after a wait that blocked it.
     virtual void resetFrameTimer() = 0;
     // The network games.

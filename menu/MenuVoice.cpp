@@ -71,6 +71,15 @@ void MenuVoice::play(Sound* sound, bool loop)
     }
 }
 
+void MenuVoice::hush()
+{
+    for (auto& [file, sound] : prompts) {
+        if (sound && sound->getKind() == SoundKind::Speech && sound->isPlaying()) {
+            sound->stop();
+        }
+    }
+}
+
 void MenuVoice::name(const Sound* sound, const std::string& name)
 {
     if (sound != nullptr) {

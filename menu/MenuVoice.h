@@ -32,6 +32,8 @@ public:
 
     // Starts a sound (nothing for null) and logs its name.
     void play(Sound* sound, bool loop = false);
+    // Stops every prompt still speaking (music goes on); each fades out.
+    void hush();
     // The name logged for a sound the menu holds elsewhere; forget before the sound goes.
     void name(const Sound* sound, const std::string& name);
     void forget(const Sound* sound);

@@ -1,6 +1,8 @@
 #include "net/LevelMultiplayer.h"
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "audio/Sound.h"
 #include "base/Tracer.h"
@@ -14,9 +16,6 @@
 #include "race/Track.h"
 
 namespace {
-
-// Racers further than this along the track are not worth a comment.
-constexpr int64_t commentRange = 50000;
 
 bool playing(const std::unique_ptr<Sound>& sound)
 {
@@ -36,8 +35,6 @@ LevelMultiplayer::LevelMultiplayer(Game& game, unsigned laps, const char* trackN
         client->setState(PlayerIdle);
     }
     sendTime = 0.0f;
-    commentTime = 0.0f;
-    lastAnnouncedPosition = 1;
     char fileName[40];
     const int number = client != nullptr ? client->playerNumber() : -1;
     if (number >= 0 && number < players) {
@@ -46,9 +43,8 @@ LevelMultiplayer::LevelMultiplayer(Game& game, unsigned laps, const char* trackN
         raceTracer.trace("LevelMultiplayer : saying my name");
         speak(youAreSound.get());
     }
+    loadPositionWords();
     for (int k = 1; k <= players; ++k) {
-        std::snprintf(fileName, sizeof fileName, "youarepos%d.ogg", k);
-        positionSounds[k - 1].reset(game.loadLanguageSound(fileName, false));
         std::snprintf(fileName, sizeof fileName, "player%d.ogg", k);
         playerSounds[k - 1].reset(game.loadLanguageSound(fileName, false));
         std::snprintf(fileName, sizeof fileName, "finished%d.ogg", k);
@@ -80,7 +76,7 @@ void LevelMultiplayer::initialize(bool host)
         car->distance = gridDistance(number);
     }
     car->listener = this;
-    lastAnnouncedPosition = 1;
+    lastSaidPosition = 1;
     isHost = host;
     if (isHost) {
         waitingSound.reset(game->loadLanguageSound("waitingforplayers.ogg", false));
@@ -106,6 +102,7 @@ void LevelMultiplayer::finalize()
         client->setState(PlayerConnected);
     }
     car->listener = nullptr;
+    speech.stopAll();
     finalizeLevel();
 }
 
@@ -118,6 +115,7 @@ void LevelMultiplayer::run(float dt)
     if (client != nullptr && client->sessionLost()) {
         raceTracer.trace("Multiplayer::run : Server lost!");
         std::unique_ptr<Sound> lost(game->loadLanguageSound("serverlost.ogg", false));
+        speech.stopAll();
         game->playAndWait(lost.get());
         game->setMode(ModeMenu);
         return;
@@ -181,17 +179,17 @@ void LevelMultiplayer::runNetwork(float dt)
     }
     followPlayers(dt);
 
-    commentTime += dt;
-    if (game->settings.automaticInformation && commentTime > commentIntervalSeconds) {
+    commentTimer += dt;
+    if (game->settings.automaticInformation && commentTimer > commentIntervalSeconds) {
         comment(true);
-        commentTime = 0.0f;
+        commentTimer = 0.0f;
     }
     const bool requested = game->raceInput && game->raceInput->requestInformation();
     if (requested && infoKeyReleased) {
-        if (commentTime > requestIntervalSeconds) {
+        if (commentTimer > requestIntervalSeconds) {
             infoKeyReleased = false;
             comment(false);
-            commentTime = 0.0f;
+            commentTimer = 0.0f;
         }
     } else {
         infoKeyReleased = true;
@@ -200,9 +198,7 @@ void LevelMultiplayer::runNetwork(float dt)
     if (client.takeRaceStart()) {
         client.setState(PlayerRacing);
         pushEvent(Go, 6.8f);
-        if (countdownSound) {
-            countdownSound->Play(0, false);
-        }
+        speak(countdownSound.get(), SpeechKind::Urgent);
     }
 }
 
@@ -311,57 +307,27 @@ void LevelMultiplayer::comment(bool automatic)
     if (!raceStarted || lapsDone > numberOfLaps) {
         return;
     }
-    int position = 1;
-    int racers = 1;
-    int ahead = -1;
-    int behind = -1;
-    int64_t gapAhead = commentRange;
-    int64_t gapBehind = commentRange;
+    std::vector<std::optional<int64_t>> rivals(players);
     for (int i = 0; i < players; ++i) {
-        const NetworkPlayer& player = networkPlayers[i];
-        if (!player.isActive()) {
-            continue;
-        }
-        ++racers;
-        const int64_t gap = static_cast<int64_t>(player.y) - car->distance;
-        if (gap > 0) {
-            ++position;
-            if (gap < gapAhead) {
-                gapAhead = gap;
-                ahead = i;
-            }
-        } else if (gap < 0 && -gap < gapBehind) {
-            gapBehind = -gap;
-            behind = i;
+        if (networkPlayers[i].isActive()) {
+            rivals[i] = networkPlayers[i].y;
         }
     }
-    if (game->settings.automaticInformation && position != lastAnnouncedPosition) {
-        sayPosition(position, racers);
-        return;
+    const Standings standing = standings(rivals);
+    switch (remarkFor(standing, automatic)) {
+    case Remark::PlaceChanged:
+    case Remark::Place:
+        if (standing.place == standing.racers) {
+            raceTracer.trace("LevelMultiplayer : 'you're in last position'");
+        } else {
+            raceTracer.trace("LevelMultiplayer : 'you're in %d position'", standing.place);
+        }
+        sayPosition(standing.place, standing.racers);
+        break;
+    case Remark::Ahead: speak(networkPlayers[standing.ahead].sayInFront(), SpeechKind::Comment); break;
+    case Remark::Behind: speak(networkPlayers[standing.behind].sayOnTail(), SpeechKind::Comment); break;
+    case Remark::Nothing: break;
     }
-    if (ahead >= 0 && (behind < 0 || gapAhead < gapBehind)) {
-        networkPlayers[ahead].sayInFront();
-        return;
-    }
-    if (behind >= 0) {
-        networkPlayers[behind].sayOnTail();
-        return;
-    }
-    if (!automatic) {
-        sayPosition(position, racers);
-    }
-}
-
-void LevelMultiplayer::sayPosition(int position, int racers)
-{
-    if (position == racers) {
-        raceTracer.trace("LevelMultiplayer : 'you're in last position'");
-        speak(positionSounds[players - 1].get());
-    } else {
-        raceTracer.trace("LevelMultiplayer : 'you're in %d position'", position);
-        speak(positionSounds[position - 1].get());
-    }
-    lastAnnouncedPosition = position;
 }
 
 void LevelMultiplayer::onStart()

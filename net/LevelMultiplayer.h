@@ -38,15 +38,12 @@ public:
     float sendTime = 0.0f;
     NetworkPlayer networkPlayers[players];
     std::unique_ptr<Sound> youAreSound;
-    std::unique_ptr<Sound> positionSounds[players];
     std::unique_ptr<Sound> playerSounds[players];
     std::unique_ptr<Sound> finishedSounds[players];
     std::unique_ptr<Sound> waitingSound;
     std::unique_ptr<Sound> joinedSound;
     std::unique_ptr<Sound> leftSound;
     std::unique_ptr<Sound> pressEnterSound;
-    float commentTime = 0.0f;
-    int lastAnnouncedPosition = 1;
     bool infoKeyReleased = false;
     bool startSent = false;
 
@@ -59,6 +56,5 @@ private:
     void sendCar(bool guaranteed);
     void updateResults();
     void handleFinish();
-    void sayPosition(int position, int racers);
     float lengthOf(const std::unique_ptr<Sound>& sound) const;
 };

@@ -176,26 +176,22 @@ void NetworkPlayer::keepPlaying(Sound* sound, bool on)
     }
 }
 
-void NetworkPlayer::sayInFront()
+Sound* NetworkPlayer::sayInFront()
 {
     if (!active) {
-        return;
+        return nullptr;
     }
     raceTracer.trace("NetworkPlayer : 'player %d is in front of you'", number + 1);
-    if (inFrontSound) {
-        inFrontSound->Play(0, false);
-    }
+    return inFrontSound.get();
 }
 
-void NetworkPlayer::sayOnTail()
+Sound* NetworkPlayer::sayOnTail()
 {
     if (!active) {
-        return;
+        return nullptr;
     }
     raceTracer.trace("NetworkPlayer : 'player %d is on your tail'", number + 1);
-    if (onTailSound) {
-        onTailSound->Play(0, false);
-    }
+    return onTailSound.get();
 }
 
 void NetworkPlayer::playStart()

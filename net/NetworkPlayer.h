@@ -26,8 +26,10 @@ public:
     // Places and pitches the sounds for a listener at the given sideways
     // position and distance; dt is not used.
     void update(float dt, int listenerX, int listenerY);
-    void sayInFront();
-    void sayOnTail();
+    // Traces the remark and gives the words that say it (null when there are
+    // none); the level says them.
+    Sound* sayInFront();
+    Sound* sayOnTail();
     void playStart();
     void playCrash();
 

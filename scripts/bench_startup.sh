@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Measures the game's start-up: from starting the process to the end of its first frame
-# (the trace line "GameApp::OnIdle : first frame"), headless, in a fresh game folder each time.
+# Measures the game's start-up, headless, in a fresh game folder each time: from starting the
+# process to the logo's first sound (the sound log's line when the logo is played) and to the
+# end of its first frame (the trace line "GameApp::OnIdle : first frame").
 #   scripts/bench_startup.sh [runs, default 10]
 # Warm: the program and its files are in the page cache. Cold: before every start the
 # program, its shared libraries and the game folder are dropped from the page cache
@@ -20,10 +21,11 @@ sys.path.insert(0, root + "/tests/app")
 import drivane_harness as h
 data = root + "/data"
 h.start_times(binary, data, runs=1)  # one start to settle the caches and the folder layout
-for name, cold in (("warm", False), ("cold", True)):
-    runs_measured = h.start_times(binary, data, runs=runs, cold=cold)
-    wall = sorted(t * 1000 for t, _ in runs_measured)
-    cpu = sorted(c * 1000 for _, c in runs_measured)
-    print("start-up %s: median %.0f ms, min %.0f ms, max %.0f ms over %d runs (CPU median %.0f ms)"
-          % (name, statistics.median(wall), wall[0], wall[-1], len(wall), statistics.median(cpu)))
+for what, sound in (("logo's first sound", h.LOGO_SOUND), ("first frame", None)):
+    for name, cold in (("warm", False), ("cold", True)):
+        runs_measured = h.start_times(binary, data, runs=runs, cold=cold, sound_marker=sound)
+        wall = sorted(t * 1000 for t, _ in runs_measured)
+        cpu = sorted(c * 1000 for _, c in runs_measured)
+        print("start-up to the %s, %s: median %.0f ms, min %.0f ms, max %.0f ms over %d runs (CPU median %.0f ms)"
+              % (what, name, statistics.median(wall), wall[0], wall[-1], len(wall), statistics.median(cpu)))
 PY

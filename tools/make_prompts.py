@@ -8,7 +8,7 @@ on a recogniser test, and these measured best (English: every call word
 heard as itself, closed set over all prompts 99.6%; German: 80.8% of the call
 words on the English-model proxy, against 48.8% for the default voice). Each prompt keeps
 its engine's own sample rate (no resampling), loses its sub-audible rumble
-and its silence at either end, and is brought to one loudness as the ear
+and its silence at either end (it speaks within 5 ms of its first sample), and is brought to one loudness as the ear
 hears it (K-weighted, gated, ITU-R BS.1770) with a look-ahead peak limiter
 that rarely has anything to do. Ogg Vorbis by oggenc; the level of each file
 is checked after decoding and corrected once if the encoder moved it.
@@ -38,7 +38,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from measure import loudness  # noqa: E402
 from measure.audio import read_sound, write_wave  # noqa: E402
-from sound import speech  # noqa: E402
+from sound import dsp, speech  # noqa: E402
 
 # Loudness targets in LUFS. Speech is the reference of the whole game's mix
 # (synth_sounds.py sets the engines against it). The theme plays at volume 90
@@ -48,7 +48,8 @@ SPEECH_LUFS = -16.0
 THEME_LUFS = -14.0
 LOGO_LUFS = -16.0
 CEILING_DB = -1.5          # sample peak before encoding: Vorbis overshoots a little
-LEAD_SECONDS = 0.015
+LEAD_SECONDS = 0.002       # kept before the first millisecond of speech: a prompt speaks at once
+FADE_IN_SECONDS = 0.002
 TAIL_SECONDS = 0.04
 HIGHPASS_HZ = 70.0
 TRIM_DB = -36.0            # relative to the loudest 20 ms: what is quieter at either end is silence
@@ -115,23 +116,23 @@ def clean(path, settings):
     x = signal.sosfilt(sos, x)
     window = max(1, int(0.02 * rate))
     envelope = np.sqrt(np.maximum(ndimage.uniform_filter1d(x * x, window), 0.0))
-    loud = np.nonzero(envelope > envelope.max() * 10 ** (TRIM_DB / 20))[0]
+    floor = envelope.max() * 10 ** (TRIM_DB / 20)
+    loud = np.nonzero(envelope > floor)[0]
     if len(loud):
-        first = max(0, loud[0] - int(0.02 * rate))
+        # The start is found on a 1 ms envelope, so that the word begins within
+        # LEAD_SECONDS of the file's start: leading silence is latency.
+        short = max(1, int(0.001 * rate))
+        onset_envelope = np.sqrt(np.maximum(ndimage.uniform_filter1d(x * x, short), 0.0))
+        # Searched from where the 20 ms envelope rises, so that a click of
+        # breath noise well before the word does not count as its start.
+        search = max(0, loud[0] - window)
+        onset = np.nonzero(onset_envelope[search:] > floor)[0]
+        begin = search + onset[0] if len(onset) else loud[0]
+        first = max(0, begin - int(LEAD_SECONDS * rate))
         last = min(len(x), loud[-1] + int(0.03 * rate))
         x = x[first:last]
-    return rate, fade(x, rate, 0.003)
-
-
-def fade(x, rate, seconds):
-    """Raised-cosine fades at both ends, so that no prompt starts or stops with a click."""
-    x = x.copy()
-    n = min(len(x) // 2, int(seconds * rate))
-    if n > 0:
-        ramp = 0.5 - 0.5 * np.cos(np.pi * np.arange(n) / n)
-        x[:n] *= ramp
-        x[len(x) - n:] *= ramp[::-1]
-    return x
+    # Raised-cosine fades at both ends, so that no prompt starts or stops with a click.
+    return rate, np.asarray(dsp.fade(x, rate, FADE_IN_SECONDS, 0.003))
 
 
 def limit(x, rate, ceiling_db=CEILING_DB):
@@ -209,7 +210,7 @@ def compose(text, raw, settings):
 def make_speech(name, text, raw, settings, out_dir, work, target=SPEECH_LUFS):
     rate, voice = compose(text, raw, settings)
     voice = level(voice, rate, target)
-    padded = np.concatenate([np.zeros(int(LEAD_SECONDS * rate)), voice, np.zeros(int(TAIL_SECONDS * rate))])
+    padded = np.concatenate([voice, np.zeros(int(TAIL_SECONDS * rate))])
     encode(padded, rate, os.path.join(out_dir, name), target, work, settings["quality"])
 
 

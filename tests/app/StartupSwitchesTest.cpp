@@ -20,6 +20,8 @@ struct SwitchCase {
     int headphones;
     int musicVolume, speechVolume, effectsVolume;
     int audioLatency;
+    int ducking = StartupSwitches::defaultDucking;
+    int interruptPrompts = 1;
 };
 
 const std::string language63(63, 'x');
@@ -50,6 +52,12 @@ const SwitchCase switchCases[] = {
     {"latency in range", "AudioLatency=12\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 12},
     {"latency too short", "AudioLatency=0\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 5},
     {"latency too long", "AudioLatency=99999999999\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 200},
+    {"ducking off", "Ducking=0\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 0},
+    {"ducking deeper", "Ducking=15\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 15},
+    {"ducking clamped", "Ducking=-6\nAudioLatency=40\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 40, 0},
+    {"ducking at most", "Ducking=1000\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, StartupSwitches::maxDucking},
+    {"classic prompts", "InterruptPrompts=0\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 10, 0},
+    {"interrupting prompts", "InterruptPrompts=2\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 10, 2},
 };
 
 TEST(StartupSwitchesTest, ReadsEveryKeyWithItsDefaultAndOddValues)
@@ -71,6 +79,8 @@ TEST(StartupSwitchesTest, ReadsEveryKeyWithItsDefaultAndOddValues)
         EXPECT_EQ(switches.speechVolume, c.speechVolume);
         EXPECT_EQ(switches.effectsVolume, c.effectsVolume);
         EXPECT_EQ(switches.audioLatency, c.audioLatency);
+        EXPECT_EQ(switches.ducking, c.ducking);
+        EXPECT_EQ(switches.interruptPrompts, c.interruptPrompts);
 
         Game game;
         switches.applyTo(game);
@@ -82,6 +92,8 @@ TEST(StartupSwitchesTest, ReadsEveryKeyWithItsDefaultAndOddValues)
         EXPECT_EQ(game.speechVolume, c.speechVolume);
         EXPECT_EQ(game.effectsVolume, c.effectsVolume);
         EXPECT_EQ(game.audioLatency, c.audioLatency);
+        EXPECT_EQ(game.ducking, c.ducking);
+        EXPECT_EQ(game.interruptPrompts(), c.interruptPrompts != 0);
     }
 }
 

@@ -41,7 +41,9 @@ As a module (tests/app/startup_test.py is an example):
     check(name, condition, detail), check_in_order(name, text, patterns),
     finish(what): the checks of a test program, which report a failure and
         go on; finish exits with status 1 when any failed.
-    start_times(binary, data_dir, runs, cold) -> (wall, CPU) seconds of start-up.
+    start_times(binary, data_dir, runs, cold, marker, sound_marker) -> (wall, CPU)
+        seconds of start-up, to a trace line or (sound_marker) to a line of
+        the sound log (DRIVANE_SOUND_LOG), such as LOGO_SOUND.
 
 From the command line (exit status 0 when every expectation holds):
 
@@ -312,7 +314,27 @@ def shared_libraries(binary):
     return re.findall(r"=> (/\S+)", listing)
 
 
-def start_times(binary, data_dir, runs=5, cold=False, marker=FIRST_FRAME):
+LOGO_SOUND = r"play \S*quorvid_logo\.ogg"
+
+
+def wait_for_file_line(path, pattern, run, timeout=60.0, poll=0.0005):
+    """Polls a file the program writes for a line matching pattern."""
+    expression = re.compile(pattern)
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            with open(path, errors="replace") as source:
+                match = expression.search(source.read())
+        except FileNotFoundError:
+            match = None
+        if match:
+            return match
+        if not run.running() or time.monotonic() > deadline:
+            return None
+        time.sleep(poll)
+
+
+def start_times(binary, data_dir, runs=5, cold=False, marker=FIRST_FRAME, sound_marker=None):
     """Start-up of the program, once per run, each in a fresh game folder:
     a list of (seconds from starting the process to the marker trace line,
     CPU seconds the program had used by then). The CPU figure hardly depends
@@ -326,8 +348,14 @@ def start_times(binary, data_dir, runs=5, cold=False, marker=FIRST_FRAME):
                 for top, _, names in os.walk(folder.path):
                     files += [os.path.join(top, name) for name in names]
                 evict_from_cache(files)
-            run = GameRun(binary, folder)
-            match = run.wait_for_trace(marker, timeout=60, poll=0.0005)
+            if sound_marker is None:
+                run = GameRun(binary, folder)
+                match = run.wait_for_trace(marker, timeout=60, poll=0.0005)
+            else:
+                # The sound log names each sound as it is started.
+                log = folder.file("sound-log.txt")
+                run = GameRun(binary, folder, env={"DRIVANE_SOUND_LOG": log})
+                match = wait_for_file_line(log, sound_marker, run)
             took = time.monotonic() - run.started
             cpu = run.cpu_now()
             run.stop()

@@ -344,7 +344,31 @@ struct PromptLevel {
     double seconds = 0;
     int peak = 0;
     double loudness = -200;
+    double leadSeconds = 0; // before the first millisecond within 45 dB of the loudest
 };
+
+// Silence before a prompt speaks is latency: the time to the first
+// millisecond whose level is within 45 dB of the loudest millisecond (a
+// breathy onset such as the "h" of "hard" counts as speech).
+double leadingSilence(const Decoded& sound) {
+    const size_t channels = size_t(sound.channels);
+    const size_t frames = sound.samples.size() / channels;
+    const size_t window = std::max<size_t>(1, size_t(sound.rate) / 1000);
+    std::vector<double> power(frames / window, 0.0);
+    for (size_t i = 0; i < power.size() * window; ++i) {
+        for (size_t c = 0; c < channels; ++c) {
+            const double s = sound.samples[i * channels + c] / 32768.0;
+            power[i / window] += s * s;
+        }
+    }
+    double loudest = 0;
+    for (double p : power) loudest = std::max(loudest, p);
+    const double floor = loudest * std::pow(10.0, -4.5); // -45 dB
+    for (size_t w = 0; w < power.size(); ++w) {
+        if (power[w] > floor) return double(w * window) / sound.rate;
+    }
+    return double(frames) / sound.rate;
+}
 const std::vector<PromptLevel>& promptLevels() {
     static const std::vector<PromptLevel> levels = [] {
         std::vector<PromptLevel> out;
@@ -357,6 +381,7 @@ const std::vector<PromptLevel>& promptLevels() {
                     level.seconds = double(sound.samples.size()) / sound.channels / double(sound.rate);
                     for (int16_t s : sound.samples) level.peak = std::max(level.peak, std::abs(int(s)));
                     level.loudness = integratedLoudness(sound);
+                    level.leadSeconds = leadingSilence(sound);
                 }
                 out.push_back(level);
             }
@@ -518,6 +543,9 @@ TEST(SoundContent, EveryPromptExistsInBothLanguagesAtItsLoudness) {
         EXPECT_LT(level.peak, 32767) << "clips";
         ASSERT_TRUE(loudnessTarget.count(level.prompt.kind)) << level.prompt.kind;
         EXPECT_NEAR(level.loudness, loudnessTarget.at(level.prompt.kind), 1.0) << "LUFS";
+        if (level.prompt.kind == "speech") {
+            EXPECT_LE(level.leadSeconds, 0.005) << "silence before the first word";
+        }
     }
 }
 

@@ -23,6 +23,8 @@ class SoundDataTest : public LoopbackTest {
 protected:
     // The left output level in the middle of the next frames rendered.
     float heard(int frames = 64) { return render(*manager, frames).left(size_t(frames / 2)); }
+    // A sound stopped or deleted while heard fades out over the next render.
+    void fadeOut() { render(*manager, 256); }
     uint64_t loads() const { return manager->cacheStatistics().loads; }
     size_t buffers() const { return manager->cacheStatistics().buffers; }
 };
@@ -178,13 +180,15 @@ TEST_F(SoundDataTest, SoundsOfOneFileShareItsBufferAndPlayApart)
     second->Play(0, false);
     EXPECT_EQ(stepOf(heard()), 4 + 1);
     first->stop();
+    fadeOut();
     EXPECT_EQ(stepOf(heard()), 1);
     first->Play(0, false);
+    render(*manager, 16); // its gain comes back over one render
     EXPECT_EQ(stepOf(heard()), 4 + 1);
     // A new gain is reached over one render call.
     second->setVolume(0);
     render(*manager, 64);
-    EXPECT_EQ(stepOf(heard()), 4);
+    EXPECT_EQ(stepOf(heard()), 5) << "the first alone, in its fifth step after the fade";
 
     // As a 3D sound the mono file still has its one buffer; a stereo file
     // keeps its channels apart for ordinary sounds and together for 3D ones,
@@ -224,6 +228,7 @@ TEST_F(SoundDataTest, TheBufferGoesWithTheLastSound)
     EXPECT_EQ(buffers(), 1u);
     EXPECT_EQ(stepOf(heard()), 1) << "the other sound plays on";
     second.reset();
+    fadeOut();
     EXPECT_EQ(buffers(), 0u);
     EXPECT_EQ(heard(), 0.0f);
 
@@ -237,6 +242,7 @@ TEST_F(SoundDataTest, TheBufferGoesWithTheLastSound)
     EXPECT_EQ(stepOf(heard()), 1);
 
     again.reset();
+    fadeOut();
     manager->releaseUnusedData();
     EXPECT_EQ(manager->cacheStatistics().files, 0u);
     EXPECT_EQ(manager->cacheStatistics().dataBytes, 0u);
@@ -252,8 +258,10 @@ TEST_F(SoundDataTest, AFileChangedOnDiskIsReadAfresh)
 {
     auto levelOf = [&](Sound& sound) {
         sound.Play(0, true);
+        render(*manager, 64); // the gain of a sound played after a fade comes back over one render
         const float level = heard();
         sound.stop();
+        fadeOut();
         return level * 32768.0f;
     };
     writeFile("name.wav", wave16(1, 44100, constant(4410, 1000)));

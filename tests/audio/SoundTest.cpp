@@ -291,14 +291,17 @@ protected:
 TEST_F(PositionTest, StopPausesAndPlayResumes)
 {
     ASSERT_EQ(sound->Play(0, false), 0);
-    render(*manager, 3500 - 16);
+    render(*manager, 3200 - 16);
     EXPECT_EQ(stepHeard(), 4);
     ASSERT_EQ(sound->stop(), 0);
     EXPECT_FALSE(sound->isPlaying());
+    // The stop fades out over one render (256 frames here) before it pauses.
+    render(*manager, 256);
     EXPECT_EQ(stepHeard(), 0);
     render(*manager, 5000);
     ASSERT_EQ(sound->Play(0, false), 0);
     EXPECT_TRUE(sound->isPlaying());
+    render(*manager, 16); // the mixer brings the faded gain back over one render
     EXPECT_EQ(stepHeard(), 4);
     render(*manager, 600);
     EXPECT_EQ(stepHeard(), 5);
@@ -336,6 +339,7 @@ TEST_F(PositionTest, LoopRepeatsUntilStoppedAndDeletingSilencesIt)
     EXPECT_TRUE(sound->isPlaying());
     EXPECT_EQ(stepHeard(), 2);
     sound.reset();
+    render(*manager, 512); // the fade
     const Frames after = render(*manager, 2048);
     EXPECT_EQ(after.peak(0, after.count()), 0.0);
 }

@@ -74,6 +74,8 @@ TEST_F(LevelTest, LapsToGoAndFinish)
         game.setTrack(c.track);
         game.setMode(ModeTimeTrial);
         LevelTimeTrial& level = *game.timeTrial;
+        game.step(0.05f);
+        level.speech.stopAll(); // the countdown would hold the words back
         const bool adventure = std::string(c.track).find("adv") != std::string::npos;
         EXPECT_EQ(level.numberOfLaps, adventure ? 1u : 3u);
         const int lap = level.track->lapLength;
@@ -104,6 +106,8 @@ TEST_F(LevelTest, CoPilotByItsSetting)
     game.setTrack("belgium");
     game.setMode(ModeTimeTrial);
     LevelTimeTrial& level = *game.timeTrial;
+    game.step(0.05f);
+    level.speech.stopAll(); // the countdown would hold the words back
     RoadInfo leftOnGravel;
     leftOnGravel.type = Left;
     leftOnGravel.surface = Gravel;
@@ -114,7 +118,7 @@ TEST_F(LevelTest, CoPilotByItsSetting)
         SCOPED_TRACE(copilot);
         game.settings.copilot = copilot;
         level.lastAnnounced = RoadInfo{};
-        level.curveSounds[Left - 1]->stop();
+        level.speech.stopAll();
         level.events.clear();
         level.announce(leftOnGravel);
         EXPECT_EQ(playing(level.curveSounds[Left - 1]), copilot > 0);
@@ -128,26 +132,122 @@ TEST_F(LevelTest, CoPilotByItsSetting)
     EXPECT_TRUE(playing(level.surfaceSounds[Gravel]));
 }
 
-TEST_F(LevelTest, SpeechIsQueuedBackToBack)
+// The one voice of a race, word by word: who waits, who is stopped, who is
+// dropped. A sound on the offline device plays until it is stopped, so a
+// word "ends" here when the test stops it or its length has run out.
+class SpeechTest : public LevelTest {
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        game.setTrack("belgium");
+        game.setMode(ModeTimeTrial);
+        level = game.timeTrial.get();
+        level->speech.stopAll();
+        curve = level->curveSounds[0].get();
+        otherCurve = level->curveSounds[5].get();
+        lap = level->lapsToGo[0].get();
+        place = level->surfaceSounds[1].get();
+        ASSERT_TRUE(curve && otherCurve && lap && place);
+    }
+    void at(float seconds)
+    {
+        level->raceTime = seconds;
+        level->speech.run(seconds);
+    }
+    LevelTimeTrial* level = nullptr;
+    Sound* curve = nullptr;
+    Sound* otherCurve = nullptr;
+    Sound* lap = nullptr;
+    Sound* place = nullptr; // stands for any comment
+};
+
+TEST_F(SpeechTest, UrgentWordsStopACommentAndFollowEachOther)
 {
+    TraceCapture trace;
+    at(10.0f);
+    level->speak(place, SpeechKind::Comment);
+    EXPECT_TRUE(place->isPlaying());
+    level->speak(curve, SpeechKind::Urgent);
+    EXPECT_FALSE(place->isPlaying()) << "the comment is stopped";
+    EXPECT_TRUE(curve->isPlaying());
+    level->speak(lap, SpeechKind::Urgent);
+    level->speak(curve, SpeechKind::Urgent); // asked again on the next frame: said once
+    EXPECT_FALSE(lap->isPlaying()) << "the second waits for the first";
+    EXPECT_EQ(level->speech.waitingCount(), 1u);
+    curve->stop(); // the first word ends
+    at(10.1f);
+    EXPECT_TRUE(lap->isPlaying()) << "and follows it at once";
+    EXPECT_EQ(trace.count("Speech : stopped gravel.ogg"), 1) << trace.text();
+    EXPECT_EQ(trace.count("Speech : easyleft.ogg (now)"), 1) << trace.text();
+    EXPECT_EQ(trace.count("Speech : laps2go1.ogg (now)"), 1) << trace.text();
+}
+
+TEST_F(SpeechTest, CommentsWaitForSilenceAndAreDroppedWhenLate)
+{
+    struct Case {
+        float silenceAfter; // seconds after the comment was asked for
+        bool said;
+    };
+    for (const Case c : {Case{0.5f, true}, Case{1.9f, true}, Case{2.2f, false}}) {
+        SCOPED_TRACE(c.silenceAfter);
+        level->speech.stopAll();
+        at(20.0f);
+        Sound* longWord = level->countdownSound.get();
+        level->speak(longWord, SpeechKind::Urgent);
+        level->speak(place, SpeechKind::Comment);
+        EXPECT_FALSE(place->isPlaying());
+        at(20.0f + c.silenceAfter - 0.1f);
+        EXPECT_FALSE(place->isPlaying());
+        longWord->stop();
+        at(20.0f + c.silenceAfter);
+        EXPECT_EQ(place->isPlaying(), c.said);
+        place->stop();
+    }
+    // An announcement is never dropped, and comes before a later comment.
+    level->speech.stopAll();
+    at(30.0f);
+    level->speak(curve, SpeechKind::Urgent);
+    level->speak(lap, SpeechKind::Announcement);
+    level->speak(place, SpeechKind::Comment);
+    level->speak(otherCurve, SpeechKind::Urgent);
+    EXPECT_EQ(level->speech.waitingCount(), 3u);
+    EXPECT_FLOAT_EQ(level->speechEnd, 30.0f + curve->length() + otherCurve->length() + lap->length() + place->length());
+    curve->stop();
+    at(31.0f);
+    EXPECT_TRUE(otherCurve->isPlaying()) << "an urgent word goes ahead of those waiting";
+    otherCurve->stop();
+    at(40.0f);
+    EXPECT_TRUE(lap->isPlaying());
+    lap->stop();
+    at(40.1f);
+    EXPECT_FALSE(place->isPlaying()) << "the comment was 10 s late";
+    EXPECT_FALSE(level->speech.busy());
+}
+
+// Nothing is said over the start word: the countdown is one word that ends
+// with it, and the automatic comments count from the start signal.
+TEST_F(LevelTest, NoCommentOverTheStartWord)
+{
+    game.settings.difficulty = 2;
+    game.settings.automaticInformation = true;
     game.setTrack("belgium");
-    game.setMode(ModeTimeTrial);
-    LevelTimeTrial& level = *game.timeTrial;
-    Sound* words[3] = {level.curveSounds[0].get(), level.curveSounds[1].get(), level.curveSounds[2].get()};
-    level.speak(words[0]);
-    level.speak(nullptr); // a missing file is skipped
-    level.speak(words[1]);
-    EXPECT_TRUE(words[0]->isPlaying());
-    EXPECT_FALSE(words[1]->isPlaying());
-    level.raceTime = words[0]->length() * 0.5f; // the third comes while the first still plays
-    level.speak(words[2]);
-    EXPECT_EQ(level.events.size(), 2u);
-    EXPECT_FLOAT_EQ(level.speechEnd, words[0]->length() + words[1]->length() + words[2]->length());
-    level.raceTime = words[0]->length() + 0.01f;
-    TimedEvent event;
-    ASSERT_TRUE(level.events.takeDue(level.raceTime, event));
-    EXPECT_EQ(event.sound, words[1]) << "the second word is due when the first has been said";
-    EXPECT_FALSE(level.events.takeDue(level.raceTime, event)) << "the third waits for the second";
+    game.setMode(ModeSingleRace);
+    LevelSingleRace& level = *game.singleRace;
+    TraceCapture trace;
+    frames(8.2f);
+    EXPECT_FALSE(level.raceStarted);
+    while (!level.raceStarted && level.raceTime < 9.0f) {
+        game.step(0.05f);
+    }
+    ASSERT_TRUE(level.raceStarted);
+    const float go = level.raceTime;
+    while (level.raceTime < go + 5.9f) {
+        game.step(0.05f);
+        ASSERT_EQ(trace.count("starting comment"), 0) << "a comment " << level.raceTime - go << " s after the start";
+    }
+    frames(0.3f);
+    EXPECT_EQ(trace.count("starting comment, automatic = 1"), 1) << trace.text();
 }
 
 TEST(LevelTimeTest, TimePhrase)
@@ -210,7 +310,8 @@ TEST_F(LevelTest, CommentsOnPlaceAndNeighbours)
     level.opponents[0]->distance = level.car->distance + 3000;
     level.opponents[1]->distance = level.car->distance - 2000;
     level.comment(false);
-    EXPECT_EQ(trace.count("Comment : player 2 is on your tail"), 1) << trace.text();
+    // Named by its number, as its own words ("tail3.ogg") say it.
+    EXPECT_EQ(trace.count("Comment : player 3 is on your tail"), 1) << trace.text();
     // With automatic information a change of place comes first.
     game.settings.automaticInformation = true;
     level.comment(true);

@@ -20,8 +20,9 @@ std::vector<std::string> lines(const std::string& text)
 TEST_F(MenuTest, FirstStartPlaysTheLogoThenTheIntroduction)
 {
     startMenu(true);
+    EXPECT_EQ(heard(), std::vector<std::string>{"quorvid_logo.ogg"}) << "started as the menu is made";
     menu->playLogo();
-    EXPECT_EQ(heard(), std::vector<std::string>{"quorvid_logo.ogg"});
+    EXPECT_TRUE(heard().empty()) << "and played once";
     frames(0.5f);
     EXPECT_TRUE(heard().empty()) << "nothing else while the logo plays";
 
@@ -98,6 +99,39 @@ TEST_F(MenuTest, CursorWrapsAndMovesOncePerPushPastFifty)
         frames(0.5f, stick(c.x, c.y)); // held: one move at most
         EXPECT_EQ(menu->itemIndex(), (before + c.move + 7) % 7) << c.x << "," << c.y;
         frame();
+    }
+}
+
+// Moving on stops the entry still speaking and its "current setting", as a
+// screen reader does; with InterruptPrompts 0 every prompt is said to its end.
+TEST_F(MenuTest, ANewEntryStopsThePromptStillSpeaking)
+{
+    for (const bool interrupt : {true, false}) {
+        SCOPED_TRACE(interrupt ? "interrupting" : "classic");
+        game->interruptMenuPrompts = interrupt;
+        startOnMainMenu();
+        Sound* timeTrial = menu->loadedPrompt("timetrial.ogg");
+        Sound* singleRace = menu->loadedPrompt("singlerace.ogg");
+        ASSERT_TRUE(timeTrial && singleRace);
+        press(stick(0, -100));
+        EXPECT_TRUE(timeTrial->isPlaying());
+        press(stick(0, -100));
+        EXPECT_TRUE(singleRace->isPlaying()) << "the new entry is said at once";
+        EXPECT_EQ(timeTrial->isPlaying(), !interrupt);
+
+        // On the laps page "7" is followed by "current setting"; moving on
+        // before that drops it.
+        game->settings.nrOfLaps = 7;
+        enter(LapsMenu);
+        press(stick(0, -100));
+        heard();
+        press(stick(0, -100));
+        press(stick(0, -100));
+        frames(3.0f);
+        const std::vector<std::string> said = heard();
+        EXPECT_EQ(std::count(said.begin(), said.end(), "current.ogg"), interrupt ? 0 : 1)
+            << ::testing::PrintToString(said);
+        menu.reset();
     }
 }
 
