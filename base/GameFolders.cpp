@@ -173,7 +173,7 @@ GameFolders chooseGameFolders(const FolderSources& sources)
     // A portable game folder keeps everything in the working directory.
     std::string installedUser;
     if (!sources.portable) {
-        // The base directory specification ignores a relative XDG_DATA_HOME.
+        // A relative XDG_DATA_HOME is ignored, as the desktop's folder rules say.
         if (!sources.xdgDataHome.empty() && sources.xdgDataHome.front() == '/') {
             installedUser = join(sources.xdgDataHome, "drivane");
         } else if (!sources.home.empty()) {

@@ -1,5 +1,7 @@
 #include "race/GhostRun.h"
 
+#include "base/SafeFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,28 +275,10 @@ bool GhostRun::save(const std::string& path, std::string& reason) const
     if (file.has_parent_path()) {
         fs::create_directories(file.parent_path(), error);
     }
-    // A new file beside the old, read back, then renamed over it: a failure
-    // at any point leaves the old ghost as it was.
-    const std::string temporary = path + ".new";
+    // Written safely: a failure at any point leaves the old ghost as it was.
     const std::vector<uint8_t> bytes = serialize();
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    bool written = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (out != nullptr) {
-        written = std::fflush(out) == 0 && ::fsync(fileno(out)) == 0 && written;
-        written = std::fclose(out) == 0 && written;
-    }
-    GhostRun check;
-    std::string why;
-    if (!written || !check.load(temporary, trackName, why) ||
-        check.samples.size() != std::min(samples.size(), maxSamples)) {
-        fs::remove(temporary, error);
-        reason = "cannot write " + temporary;
-        return false;
-    }
-    fs::rename(temporary, path, error);
-    if (error) {
-        fs::remove(temporary, error);
-        reason = "cannot rename " + temporary;
+    if (!writeFileSafely(path, std::string(bytes.begin(), bytes.end()))) {
+        reason = "cannot write " + safeWriteTemporaryPath(path);
         return false;
     }
     return true;
