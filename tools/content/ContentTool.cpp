@@ -149,3 +149,19 @@ bool moveIntoPlace(const std::string& temporary, const std::string& path)
     }
     return true;
 }
+
+int readContentRequest(int argc, char** argv, const char* program, const char* kind,
+                       int (*describe)(const std::string&), ContentArguments& arguments, std::string& text)
+{
+    if (!parseContentArguments(argc, argv, program, kind, arguments)) {
+        return exitUsage;
+    }
+    if (!arguments.describe.empty()) {
+        return describe(arguments.describe);
+    }
+    if (!readText(arguments.description, text)) {
+        std::fprintf(stderr, "%s: cannot read %s\n", program, arguments.description.c_str());
+        return exitProblem;
+    }
+    return -1;
+}

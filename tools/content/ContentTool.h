@@ -27,6 +27,12 @@ bool parseContentArguments(int argc, char** argv, const char* program, const cha
 
 bool readText(const std::string& path, std::string& text);
 
+// The start both tools share: the command line, --describe (answered by the
+// tool's own describe), and the description's text. Returns -1 when the tool
+// goes on with the text, otherwise the exit code to end with.
+int readContentRequest(int argc, char** argv, const char* program, const char* kind,
+                       int (*describe)(const std::string&), ContentArguments& arguments, std::string& text);
+
 // "DESCRIPTION:LINE: message" on standard error.
 void reportProblem(const std::string& description, const DescriptionProblem& problem, bool warning = false);
 void reportProblems(const std::string& description, const std::vector<DescriptionProblem>& warnings);

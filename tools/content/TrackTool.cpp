@@ -138,16 +138,10 @@ bool reportOpponents(SimulatedRace& race, Track& track, int laps, std::string& r
 int runTrackTool(int argc, char** argv)
 {
     ContentArguments arguments;
-    if (!parseContentArguments(argc, argv, program, "Tracks", arguments)) {
-        return exitUsage;
-    }
-    if (!arguments.describe.empty()) {
-        return describe(arguments.describe);
-    }
     std::string text;
-    if (!readText(arguments.description, text)) {
-        std::fprintf(stderr, "%s: cannot read %s\n", program, arguments.description.c_str());
-        return exitProblem;
+    if (const int exitCode = readContentRequest(argc, argv, program, "Tracks", describe, arguments, text);
+        exitCode >= 0) {
+        return exitCode;
     }
     TrackDescription description;
     DescriptionProblem problem;

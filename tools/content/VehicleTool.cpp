@@ -156,16 +156,10 @@ std::string drive(SimulatedRace& race, const std::string& vehiclePath)
 int runVehicleTool(int argc, char** argv)
 {
     ContentArguments arguments;
-    if (!parseContentArguments(argc, argv, program, "Vehicles", arguments)) {
-        return exitUsage;
-    }
-    if (!arguments.describe.empty()) {
-        return describe(arguments.describe);
-    }
     std::string text;
-    if (!readText(arguments.description, text)) {
-        std::fprintf(stderr, "%s: cannot read %s\n", program, arguments.description.c_str());
-        return exitProblem;
+    if (const int exitCode = readContentRequest(argc, argv, program, "Vehicles", describe, arguments, text);
+        exitCode >= 0) {
+        return exitCode;
     }
     VehicleDescription vehicle;
     DescriptionProblem problem;
