@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/RandomNumber.h"
 #include "game/LevelFixture.h"
 #include "game/LevelSingleRace.h"
 #include "race/Car.h"
@@ -26,6 +28,10 @@ class OpponentCheckTest : public LevelFixture {};
 
 TEST_F(OpponentCheckTest, AgreesWithWholeRaces)
 {
+    // The same skills and start delays on every run: an opponent that
+    // crashes again and again can drift by a frame's rounding.
+    randomNumber(1);
+    std::srand(7u);
     struct Case {
         const char* track;
         int difficulty;
