@@ -45,6 +45,18 @@ void Schedule::dropFor(const Sound* sound)
     }
 }
 
+void Schedule::dropType(int type)
+{
+    TimedEvent* event = list.next(nullptr);
+    while (event != nullptr) {
+        TimedEvent* following = list.next(event);
+        if (event->type == type) {
+            delete list.remove(event);
+        }
+        event = following;
+    }
+}
+
 size_t Schedule::size() const
 {
     size_t count = 0;

@@ -24,6 +24,8 @@ public:
     void clear();
     // Drops every event that carries the sound.
     void dropFor(const Sound* sound);
+    // Drops every event of the type.
+    void dropType(int type);
     bool empty() const { return list.next(nullptr) == nullptr; }
     size_t size() const;
 

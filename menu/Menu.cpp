@@ -417,11 +417,9 @@ void Menu::speakCurrentItem()
     const MenuItem& item = pages[currentPage][size_t(currentIndex)];
     if (context.interruptPrompts()) {
         // As a screen reader does: the entry left is not said to its end,
-        // nor its current setting or server number.
-        dropEventsFor(current);
-        for (Sound* digit : digits) {
-            dropEventsFor(digit);
-        }
+        // nor anything still queued (its current setting or server number,
+        // a title's first entry).
+        events.dropType(PlayEvent);
         voice.hush();
         if (item.prompt != nullptr) {
             item.prompt->rewind();
