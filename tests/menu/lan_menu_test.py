@@ -19,15 +19,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 import drivane_harness as h  # noqa: E402
 
-if os.environ.get("DRIVANE_TEST_NETNS") != "1":
-    try:
-        probe = subprocess.run(["unshare", "-rn", "true"], capture_output=True, timeout=10)
-    except (OSError, subprocess.TimeoutExpired):
-        probe = None
-    if probe is None or probe.returncode != 0:
-        h.skip("machine lacks: user and network namespaces (unshare -rn fails)")
-    os.execvpe("unshare", ["unshare", "-rn", sys.executable] + sys.argv, dict(os.environ, DRIVANE_TEST_NETNS="1"))
-
+h.enter_own_network_namespace()
 GAME, DATA = os.path.abspath(sys.argv[1]), sys.argv[2]
 CONFIG = {"EnableTracing": 1}
 # The stored settings with server number 4711.
@@ -47,7 +39,6 @@ def ip(*args):
 
 # The second machine: a network namespace kept open by a sleeping process,
 # cabled to this one.
-subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
 holder = subprocess.Popen(["unshare", "-n", "sleep", "600"])
 own = os.readlink("/proc/self/ns/net")
 deadline = time.monotonic() + 10
