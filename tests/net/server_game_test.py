@@ -22,19 +22,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 import drivane_harness as h  # noqa: E402
 
-if os.environ.get("DRIVANE_TEST_NETNS") != "1":
-    # A user and network namespace of our own, with only its loopback.
-    try:
-        probe = subprocess.run(["unshare", "-rn", "true"], capture_output=True, timeout=10)
-    except (OSError, subprocess.TimeoutExpired):
-        probe = None
-    if probe is None or probe.returncode != 0:
-        print("skipped: cannot make a network namespace here")
-        sys.exit(77)
-    env = dict(os.environ, DRIVANE_TEST_NETNS="1")
-    os.execvpe("unshare", ["unshare", "-rn", sys.executable] + sys.argv, env)
-
-subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+# A user and network namespace of our own, with only its loopback.
+h.enter_own_network_namespace()
 GAME, SERVER, PEERS, DATA = sys.argv[1:5]
 PORT = 25989
 CONFIG = {"EnableTracing": 1}
