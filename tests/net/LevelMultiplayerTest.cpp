@@ -197,6 +197,17 @@ TEST_F(LevelMultiplayerTest, AGuestLosingItsServerGoesBackToTheMultiplayerMenu)
     EXPECT_EQ(trace.count("[race] Multiplayer::run : Server lost!\n"), 1);
     ASSERT_NE(game.menu, nullptr);
     EXPECT_EQ(game.menu->page(), MultiplayerMenu);
+
+    // Waiting in the lobby for the next race, the guest is told as well.
+    remote.initialize();
+    game.startClient();
+    ASSERT_EQ(game.joinSessionAt("127.0.0.1"), 0);
+    game.setMode(ModeMultiplayerLobby);
+    netFrames(0.3f);
+    remote.finalize();
+    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMenu; }));
+    EXPECT_EQ(trace.count("[race] Game::runLobby : Server lost!\n"), 1);
+    EXPECT_EQ(game.menu->page(), MultiplayerMenu);
 }
 
 TEST_F(LevelMultiplayerTest, EscapeLeavesTheLobbyAndTheRace)
