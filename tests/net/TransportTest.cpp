@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "NetTestSupport.h"
 #include "net/Client.h"
@@ -221,9 +221,9 @@ TEST_F(TransportTest, HalfOpenHandshakesFromOneAddressAreDroppedWithinSeconds)
         ENetAddress target;
         enet_address_set_host_ip(&target, "127.0.0.1");
         target.port = uint16_t(port);
-        ASSERT_NE(enet_host_connect(host, &target, transport::channelCount,
-                                    transport::connectTag(applicationGuid().bytes)),
-                  nullptr);
+        ASSERT_NE(
+            enet_host_connect(host, &target, transport::channelCount, transport::connectTag(applicationGuid().bytes)),
+            nullptr);
         enet_host_flush(host); // the request goes out; nothing ever answers the server again
         halfOpen.push_back(host);
     }
