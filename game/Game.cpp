@@ -46,7 +46,7 @@ bool isRace(int mode)
 
 } // namespace
 
-Game::Game() : networkSession(std::make_unique<NetworkSession>(*this))
+Game::Game() : networkSession(std::make_unique<NetworkSession>(static_cast<SessionPeers&>(*this)))
 {
     raceTracer.trace("(+) Game");
     raceTracer.trace("Game : initializing COM");
@@ -330,12 +330,6 @@ void Game::switchMode(int newMode)
     frameTimer.elapsedMicroseconds();
 }
 
-int Game::joinSession(int index)
-{
-    raceTracer.trace("Game::joinSession %d", index);
-    return raceClient ? raceClient->joinSession(index) : -1;
-}
-
 int Game::joinSessionAt(const char* address)
 {
     raceTracer.trace("Game::joinSessionAt %s", address != nullptr ? address : "");
@@ -357,20 +351,6 @@ void Game::stopClient()
     }
 }
 
-void Game::startEnumSessions(const char* host)
-{
-    if (raceClient) {
-        raceClient->startEnumSessions(host);
-    }
-}
-
-void Game::stopEnumSessions()
-{
-    if (raceClient) {
-        raceClient->stopEnumSessions();
-    }
-}
-
 void Game::startServer()
 {
     if (raceServer) {
@@ -385,12 +365,6 @@ void Game::stopServer()
         raceServer->finalize();
     }
     hosting = false;
-}
-
-void Game::applicationGuid(uint8_t out[16])
-{
-    const Guid guid = ::applicationGuid();
-    std::memcpy(out, guid.bytes, sizeof guid.bytes);
 }
 
 void Game::setTrack(const char* name)

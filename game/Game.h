@@ -7,6 +7,7 @@
 #include "base/Timer.h"
 #include "input/InputState.h"
 #include "menu/MenuContext.h"
+#include "net/SessionPeers.h"
 #include "race/RaceContext.h"
 #include "settings/RaceSettings.h"
 
@@ -26,7 +27,7 @@ class NetworkSession;
 // The members other parts of the game read are public, under the names those
 // parts use (game.soundManager, game.settings, game.raceClock, ...); the race
 // classes see it through the narrower RaceContext, the menu through MenuContext.
-class Game : public RaceContext, public MenuContext {
+class Game : public RaceContext, public MenuContext, private SessionPeers {
 public:
     Game();
     virtual ~Game();
@@ -57,18 +58,13 @@ public:
     bool raceStarted() const override;
     void resetFrameTimer() override;
 
-    // Network games, for the menu: the race client searches and joins, the
-    // race server hosts. Joins block until joined (0) or failed (-1).
-    int joinSession(int index);
+    // Network games: the race client joins, the race server hosts. A join
+    // blocks until joined (0) or failed (-1).
     int joinSessionAt(const char* address);
-    bool startClient();
-    void stopClient();
-    void startEnumSessions(const char* host);
-    void stopEnumSessions();
-    void startServer();
-    void stopServer();
-    // The 16 bytes that name this game's network games.
-    static void applicationGuid(uint8_t out[16]);
+    bool startClient() override;
+    void stopClient() override;
+    void startServer() override;
+    void stopServer() override;
 
     // Blocks the game for about the given time while the window's events
     // keep being handled, in slices of 10 ms. Waits that play a phrase to its
@@ -97,7 +93,6 @@ public:
 
     bool initialized = false;
     int mode = ModeMenu;
-    Timer frameTimer;
     std::unique_ptr<SoundManager> soundManager;
     std::unique_ptr<InputManager> inputManager;
     std::unique_ptr<RaceInput> raceInput;
@@ -105,7 +100,6 @@ public:
     float raceClock = 0.0f; // seconds; reset when the menu is entered
     char trackName[256] = "quickstart";
     char vehicleName[256] = "car1";
-    bool automaticTransmission = true;
     RaceSettings settings;
     std::unique_ptr<Menu> menu;
     std::unique_ptr<LevelTimeTrial> timeTrial;
@@ -117,7 +111,6 @@ public:
     bool reverseStereo = false;
     char language[64] = "en";
     bool hosting = false;
-    std::unique_ptr<NetworkSession> networkSession; // the menu's network games
 
     // Start-up switches beyond the classic ones, set by the shell from
     // racing.cfg before initialize().
@@ -130,12 +123,18 @@ public:
     bool interruptMenuPrompts = true; // a new menu entry stops the prompt still speaking
 
 private:
+    // SessionPeers, for the menu's network session
+    RaceClient* sessionClient() override { return raceClient.get(); }
+
     void switchMode(int newMode);
     // Each key that went down this frame, in the sound log.
     void noteKeyPresses(const InputState& previous);
     void runLobby();
     void takeDownRace();
 
-    int pendingMode = -1; // a switch asked for inside the running frame
+    Timer frameTimer;
+    bool automaticTransmission = true;
+    std::unique_ptr<NetworkSession> networkSession; // the menu's network games
+    int pendingMode = -1;                           // a switch asked for inside the running frame
     bool inFrame = false;
 };

@@ -5,7 +5,6 @@
 #include "base/ConfigFile.h"
 #include "base/GameFolders.h"
 #include "base/Tracer.h"
-#include "game/Game.h"
 #include "net/RaceClient.h"
 #include "net/SessionInfo.h"
 
@@ -15,26 +14,30 @@ constexpr int internetAddressLength = 256; // "server" of internet.txt
 
 } // namespace
 
-NetworkSession::NetworkSession(Game& game) : game(game) {}
+NetworkSession::NetworkSession(SessionPeers& peers) : peers(peers) {}
 
 NetworkSession::~NetworkSession() = default;
 
 void NetworkSession::beginSearch()
 {
-    game.startClient();
-    game.startEnumSessions(nullptr);
+    peers.startClient();
+    if (RaceClient* searching = client()) {
+        searching->startEnumSessions(nullptr);
+    }
 }
 
 std::vector<int> NetworkSession::endSearch()
 {
-    game.stopEnumSessions();
-    RaceClient* client = game.raceClient.get();
-    const unsigned found = client != nullptr ? client->nSessions() : 0;
+    RaceClient* searching = client();
+    if (searching != nullptr) {
+        searching->stopEnumSessions();
+    }
+    const unsigned found = searching != nullptr ? searching->nSessions() : 0;
     std::vector<int> numbers;
     for (unsigned i = 0; i < found; ++i) {
         SessionInfo info;
         int number = 0;
-        if (client->getSessionInfo(i, &info) == 0) {
+        if (searching->getSessionInfo(i, &info) == 0) {
             // The name comes from the network: read without overflow.
             const long value = std::strtol(info.name, nullptr, 10);
             number = value > 0 && value <= 999999999 ? int(value) : 0;
@@ -56,8 +59,8 @@ void NetworkSession::joined(int result)
 void NetworkSession::beginJoinListed(int index)
 {
     raceTracer.trace("Game::joinSession %d", index);
-    if (game.raceClient) {
-        game.raceClient->beginJoin(index);
+    if (RaceClient* joining = client()) {
+        joining->beginJoin(index);
         state = JoinState::InProgress;
     } else {
         state = JoinState::Failed;
@@ -66,10 +69,11 @@ void NetworkSession::beginJoinListed(int index)
 
 JoinState NetworkSession::joinState() const
 {
-    if (state != JoinState::InProgress || !game.raceClient) {
+    RaceClient* joining = client();
+    if (state != JoinState::InProgress || joining == nullptr) {
         return state;
     }
-    switch (game.raceClient->joinState()) {
+    switch (joining->joinState()) {
     case RaceClient::Join::InProgress: return JoinState::InProgress;
     case RaceClient::Join::Joined: return JoinState::Joined;
     case RaceClient::Join::NoRoom: return JoinState::NoRoom;
@@ -87,10 +91,10 @@ void NetworkSession::beginJoinInternet()
             internet.readString("server", address, internetAddressLength, "0.0.0.0");
         }
     }
-    game.startClient();
+    peers.startClient();
     raceTracer.trace("Game::joinSessionAt %s", address);
-    if (game.raceClient) {
-        game.raceClient->beginJoinAt(address);
+    if (RaceClient* joining = client()) {
+        joining->beginJoinAt(address);
         state = JoinState::InProgress;
     } else {
         state = JoinState::Failed;
@@ -99,19 +103,21 @@ void NetworkSession::beginJoinInternet()
 
 void NetworkSession::beginHost()
 {
-    game.startServer();
-    game.startClient();
+    peers.startServer();
+    peers.startClient();
     // The host joins its own game as a client.
-    joined(game.joinSessionAt("127.0.0.1"));
+    raceTracer.trace("Game::joinSessionAt 127.0.0.1");
+    RaceClient* joining = client();
+    joined(joining != nullptr ? joining->joinSessionAt("127.0.0.1") : -1);
 }
 
 void NetworkSession::cancelJoin()
 {
     if (state == JoinState::InProgress) {
-        if (game.raceClient) {
-            game.raceClient->cancelJoin();
+        if (RaceClient* joining = client()) {
+            joining->cancelJoin();
         }
-        game.stopClient();
+        peers.stopClient();
         state = JoinState::Failed;
     }
 }
@@ -119,6 +125,6 @@ void NetworkSession::cancelJoin()
 void NetworkSession::stop()
 {
     state = JoinState::Idle;
-    game.stopClient();
-    game.stopServer();
+    peers.stopClient();
+    peers.stopServer();
 }

@@ -3,15 +3,14 @@
 #include <vector>
 
 #include "menu/MenuNetwork.h"
-
-class Game;
+#include "net/SessionPeers.h"
 
 // The network games of the menu, carried out with the game's race client and
 // race server. Joining another player's game runs in the background; hosting
 // joins the own game on loopback inside its begin call.
 class NetworkSession : public MenuNetwork {
 public:
-    explicit NetworkSession(Game& game);
+    explicit NetworkSession(SessionPeers& peers);
     ~NetworkSession() override;
 
     NetworkSession(const NetworkSession&) = delete;
@@ -31,6 +30,8 @@ public:
 private:
     void joined(int result);
 
-    Game& game;
+    RaceClient* client() const { return peers.sessionClient(); }
+
+    SessionPeers& peers;
     JoinState state = JoinState::Idle;
 };

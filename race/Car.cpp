@@ -10,9 +10,6 @@
 #include "base/ConfigFile.h"
 #include "base/GameFolders.h"
 #include "base/Tracer.h"
-#include "input/ForceFeedbackEffect.h"
-#include "input/InputManager.h"
-#include "input/Joystick.h"
 #include "input/RaceInput.h"
 #include "race/DrivingModel.h"
 #include "race/Track.h"
@@ -36,27 +33,6 @@ constexpr int fallbackStart = 141;
 constexpr int fallbackHorn = 167;
 
 constexpr int vehicleSoundLength = 128; // characters of a sound name in a vehicle file
-
-void play(ForceFeedbackEffect* effect)
-{
-    if (effect) {
-        effect->play();
-    }
-}
-
-void stop(ForceFeedbackEffect* effect)
-{
-    if (effect) {
-        effect->stop();
-    }
-}
-
-void gain(ForceFeedbackEffect* effect, int value)
-{
-    if (effect) {
-        effect->gain(value < 0 ? 0u : static_cast<unsigned>(value));
-    }
-}
 
 void stop(Sound* sound)
 {
@@ -111,7 +87,7 @@ void setFrequency(Sound* sound, int hertz)
 } // namespace
 
 Car::Car(RaceContext& context, const char* vehicleName, Track* track)
-    : context(&context), track(track), soundManager(context.sounds())
+    : context(&context), track(track), soundManager(context.sounds()), effects(context)
 {
     raceTracer.trace("(+) Car");
     bool wipers = true;
@@ -164,7 +140,6 @@ Car::Car(RaceContext& context, const char* vehicleName, Track* track)
             setVolume(wiperLoop.get(), 0);
         }
     }
-    createEffects();
 }
 
 Car::~Car()
@@ -230,31 +205,6 @@ Sound* Car::loadVehicleSound(const char* value, const char* role, bool throttle,
     return sound;
 }
 
-void Car::createEffects()
-{
-    if (context->devices() == nullptr) {
-        return;
-    }
-    Joystick* joystick = context->devices()->joystick();
-    if (joystick == nullptr || !joystick->hasForceFeedback() || !context->forceFeedbackWanted()) {
-        return;
-    }
-    // The effect files are shipped content.
-    auto effect = [joystick](const char* file) {
-        return std::make_unique<ForceFeedbackEffect>(*joystick, gameFolders.dataFile(file).c_str());
-    };
-    carStartEffect = effect("effects/carstart.ffe");
-    crashEffect = effect("effects/crash.ffe");
-    springEffect = effect("effects/spring.ffe");
-    engineEffect = effect("effects/engine.ffe");
-    curbLeftEffect = effect("effects/curbleft.ffe");
-    curbRightEffect = effect("effects/curbright.ffe");
-    gravelEffect = effect("effects/gravel.ffe");
-    bumpLeftEffect = effect("effects/bumpleft.ffe");
-    bumpRightEffect = effect("effects/bumpright.ffe");
-    gravelEffect->gain(0);
-}
-
 void Car::initialize(int newX, int newDistance)
 {
     raceTracer.trace("Car::initialize");
@@ -264,7 +214,7 @@ void Car::initialize(int newX, int newDistance)
     frameCount = 0;
     shiftDirection = 0;
     throttleVolume = 0.0f;
-    play(springEffect.get());
+    effects.onInitialize();
 }
 
 void Car::finalize()
@@ -272,7 +222,7 @@ void Car::finalize()
     raceTracer.trace("Car::finalize");
     ::stop(engineSound.get());
     ::stop(throttleSound.get());
-    ::stop(springEffect.get());
+    effects.onFinalize();
 }
 
 void Car::schedule(int type, float delay)
@@ -298,9 +248,7 @@ void Car::start()
     if (listener) {
         listener->onStart();
     }
-    play(carStartEffect.get());
-    play(gravelEffect.get());
-    play(engineEffect.get());
+    effects.onStart();
 }
 
 void Car::crash()
@@ -326,21 +274,15 @@ void Car::crash()
     if (listener) {
         listener->onCrash();
     }
-    ::stop(gravelEffect.get());
-    ::stop(engineEffect.get());
-    play(crashEffect.get());
-    ::stop(curbLeftEffect.get());
-    ::stop(curbRightEffect.get());
+    effects.onCrash();
 }
 
 void Car::miniCrash(int roadCentre)
 {
     raceTracer.trace("Car::miniCrash");
     speed /= 4;
-    if (x < roadCentre) {
-        play(bumpLeftEffect.get());
-    } else if (x > roadCentre) {
-        play(bumpRightEffect.get());
+    if (x != roadCentre) {
+        effects.knock(x < roadCentre);
     }
     x = roadCentre;
     throttleVolume = 0.0f;
@@ -359,11 +301,11 @@ void Car::bump(int dx, int dy, int speedDifference)
     if (dx > 0) {
         x = truncateToInt(static_cast<double>(x) + 2.0 * dx);
         speed -= speed / 5;
-        play(bumpLeftEffect.get());
+        effects.knock(true);
     } else if (dx < 0) {
         x = truncateToInt(static_cast<double>(x) + 2.0 * dx);
         speed -= speed / 5;
-        play(bumpRightEffect.get());
+        effects.knock(false);
     }
     if (speed < 0) {
         speed = 0;
@@ -376,8 +318,7 @@ void Car::stop()
     raceTracer.trace("Car::stop");
     ::stop(wiperLoop.get());
     ::stop(brakeSound.get());
-    ::stop(curbLeftEffect.get());
-    ::stop(curbRightEffect.get());
+    effects.stopCurbs();
     state = Stopped;
 }
 
@@ -388,8 +329,7 @@ void Car::quiet()
     ::stop(hornSound.get());
     setVolume(engineSound.get(), 90);
     ::stop(throttleSound.get());
-    ::stop(curbLeftEffect.get());
-    ::stop(curbRightEffect.get());
+    effects.stopCurbs();
 }
 
 void Car::run(float dt)
@@ -514,22 +454,7 @@ void Car::updateThrottleSound(int throttle, float dt)
 
 void Car::accelerate(int control, int power, float dt)
 {
-    int a = parameters.acceleration;
-    int b = parameters.deceleration;
-    if (surface == Gravel) {
-        a = scaleBy(a, 2, 3);
-        b = scaleBy(b, 2, 3);
-    } else if (surface == Water) {
-        a = scaleBy(a, 3, 5);
-        b = scaleBy(b, 3, 5);
-    }
-    speed = addClamped(speed, speedChange(control, power, a, b, speed, parameters.maxSpeed, dt));
-    if (speed > parameters.maxSpeed) {
-        speed = parameters.maxSpeed;
-    }
-    if (speed < 0) {
-        speed = 0;
-    }
+    speed = nextSpeed(speed, control, power, parameters, surface, dt);
 }
 
 bool Car::brake(int control)
@@ -542,7 +467,7 @@ bool Car::brake(int control)
         case Water: setVolume(waterLoop.get(), 100); break;
         default: break;
         }
-        gain(springEffect.get(), static_cast<int>(static_cast<int64_t>(speed) * 5000 / parameters.maxSpeed));
+        effects.brake(speed, parameters.maxSpeed);
         return true;
     }
     setVolume(gravelLoop.get(), 90);
@@ -563,14 +488,7 @@ void Car::updateSpeedSoundsAndEffects()
     setFrequency(brakeSound.get(), static_cast<int>(static_cast<int64_t>(speed) * 22050 / parameters.maxSpeed + 11025));
     updateEngineFrequency();
     updateSurfaceFrequencies();
-    // Effect gains 0..10000 follow the share of top speed; the engine
-    // vibration is felt only below a tenth of it.
-    const int scaled = static_cast<int>(static_cast<int64_t>(speed) * 10000 / parameters.maxSpeed);
-    gain(gravelEffect.get(), surface == Gravel ? scaled : 0);
-    gain(springEffect.get(), speed == 0 ? 10000 : scaled);
-    gain(engineEffect.get(), speed < parameters.maxSpeed / 10
-                                 ? 10000 - static_cast<int>(static_cast<int64_t>(10) * speed / parameters.maxSpeed)
-                                 : 0);
+    effects.followSpeed(speed, parameters.maxSpeed, surface == Gravel);
 }
 
 int Car::automaticFrequency() const
@@ -648,17 +566,7 @@ void Car::evaluate(const RoadInfo& road)
         setPan(asphaltLoop.get(), pan);
         setPan(gravelLoop.get(), pan);
         setPan(waterLoop.get(), pan);
-        const bool fastEnough = speed > parameters.maxSpeed / 10;
-        if (rel < 0.05f && fastEnough) {
-            play(curbLeftEffect.get());
-        } else {
-            ::stop(curbLeftEffect.get());
-        }
-        if (rel > 0.95f && fastEnough) {
-            play(curbRightEffect.get());
-        } else {
-            ::stop(curbRightEffect.get());
-        }
+        effects.curbs(rel, speed > parameters.maxSpeed / 10);
         if (rel < 0.0f || rel > 1.0f) {
             if (speed < parameters.maxSpeed / 2) {
                 miniCrash(road.centre());
@@ -693,14 +601,9 @@ void Car::runEvents()
             }
             state = Running;
             break;
-        case Restart:
-            start();
-            break;
-        case ShiftDone:
-            shiftDirection = 0;
-            break;
-        default:
-            break;
+        case Restart: start(); break;
+        case ShiftDone: shiftDirection = 0; break;
+        default: break;
         }
     }
 }

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "base/Schedule.h"
+#include "race/CarEffects.h"
 #include "race/CarListener.h"
 #include "race/CarState.h"
 #include "race/RaceContext.h"
 #include "race/RoadInfo.h"
 #include "race/VehicleParameters.h"
 
-class ForceFeedbackEffect;
 class Sound;
 class SoundManager;
 class Track;
@@ -26,7 +26,7 @@ struct CarControls {
 };
 
 // The player's vehicle: its parameters (built in or from a vehicle file), its
-// sounds, the driving model and the force-feedback effects. The engine pitch
+// sounds, the driving model and its force-feedback effects. The engine pitch
 // follows speed and gear, the car's own sounds move left and right with its
 // place across the road, and the surface is heard under the wheels.
 class Car {
@@ -100,15 +100,7 @@ public:
     int vehicleIndex = 0;
     CarListener* listener = nullptr;
     VehicleParameters parameters;
-    std::unique_ptr<ForceFeedbackEffect> carStartEffect;
-    std::unique_ptr<ForceFeedbackEffect> crashEffect;
-    std::unique_ptr<ForceFeedbackEffect> springEffect;
-    std::unique_ptr<ForceFeedbackEffect> gravelEffect;
-    std::unique_ptr<ForceFeedbackEffect> engineEffect;
-    std::unique_ptr<ForceFeedbackEffect> curbLeftEffect;
-    std::unique_ptr<ForceFeedbackEffect> curbRightEffect;
-    std::unique_ptr<ForceFeedbackEffect> bumpLeftEffect;
-    std::unique_ptr<ForceFeedbackEffect> bumpRightEffect;
+    CarEffects effects;
     bool shiftReleased = true;
     int lastManualFrequency = 0;
 
@@ -124,7 +116,6 @@ public:
 private:
     void readVehicleFile(const char* path);
     Sound* loadVehicleSound(const char* value, const char* role, bool throttle, int& resource);
-    void createEffects();
     void schedule(int type, float delay);
     void runEvents();
     void updateEngineFrequency();

@@ -235,8 +235,8 @@ void ComputerPlayer::run(float dt, int px, int pd)
     }
 
     const ListenerPosition position = positionRelativeTo(px, pd);
-    for (Sound* sound : {engineSound.get(), hornSound.get(), startSound.get(), crashSound.get(),
-             miniCrashSound.get(), bumpSound.get()}) {
+    for (Sound* sound : {engineSound.get(), hornSound.get(), startSound.get(), crashSound.get(), miniCrashSound.get(),
+                         bumpSound.get()}) {
         if (sound) {
             sound->setPosition(position.x, position.y, position.z);
         }
@@ -245,23 +245,8 @@ void ComputerPlayer::run(float dt, int px, int pd)
     if (state == Running && context->raceStarted()) {
         const Decision decision = drive(pd);
         int s = decision.steering;
-        int a = parameters.acceleration;
-        int b = parameters.deceleration;
-        if (surface == Gravel) {
-            a = scaleBy(a, 2, 3);
-            b = scaleBy(b, 2, 3);
-        } else if (surface == Water) {
-            a = scaleBy(a, 3, 5);
-            b = scaleBy(b, 3, 5);
-        }
         const int control = controlValue(decision.throttle, decision.brake);
-        speed = addClamped(speed, speedChange(control, 100, a, b, speed, parameters.maxSpeed, dt));
-        if (speed > parameters.maxSpeed) {
-            speed = parameters.maxSpeed;
-        }
-        if (speed < 0) {
-            speed = 0;
-        }
+        speed = nextSpeed(speed, control, 100, parameters, surface, dt);
         if (control < -50 && speed > 5000) {
             s = s * 2 / 3;
         }
@@ -330,17 +315,10 @@ void ComputerPlayer::runEvents()
             state = Running;
             break;
         case Start:
-        case Restart:
-            start();
-            break;
-        case HornOn:
-            honking = true;
-            break;
-        case HornOff:
-            honking = false;
-            break;
-        default:
-            break;
+        case Restart: start(); break;
+        case HornOn: honking = true; break;
+        case HornOff: honking = false; break;
+        default: break;
         }
     }
 }

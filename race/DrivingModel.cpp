@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "race/RoadInfo.h"
+
 const BuiltInVehicle builtInVehicles[builtInVehicleCount] = {
     {"car1", 144, 141, 167, 176, true, {13, 40, 17000, 22050, 55000, 26000, 5, 160, 60}},
     {"car2", 145, 142, 167, 174, true, {15, 35, 18000, 22050, 60000, 35000, 5, 150, 55}},
@@ -87,7 +89,7 @@ int automaticEngineFrequency(int speed, const VehicleParameters& vehicle)
     const float shiftToTop = static_cast<float>(static_cast<int64_t>(topFrequency) - shiftFrequency);
     if (n < 2) {
         return addClamped(idleFrequency,
-            truncateToInt(static_cast<float>(speed) / static_cast<float>(2 * band) * idleToTop));
+                          truncateToInt(static_cast<float>(speed) / static_cast<float>(2 * band) * idleToTop));
     }
     const float r = static_cast<float>(speed - n * band) / static_cast<float>(band);
     if (r < 0.07f) {
@@ -100,8 +102,7 @@ int automaticEngineFrequency(int speed, const VehicleParameters& vehicle)
 
 float relativePosition(int x, int left, int right)
 {
-    return (static_cast<float>(x) - static_cast<float>(left)) /
-        (static_cast<float>(right) - static_cast<float>(left));
+    return (static_cast<float>(x) - static_cast<float>(left)) / (static_cast<float>(right) - static_cast<float>(left));
 }
 
 int panForPosition(float rel)
@@ -126,6 +127,24 @@ int addClamped(int a, int b)
 int scaleBy(int value, int numerator, int denominator)
 {
     return static_cast<int>(static_cast<int64_t>(value) * numerator / denominator);
+}
+
+int nextSpeed(int speed, int control, int power, const VehicleParameters& vehicle, int surface, float dt)
+{
+    int a = vehicle.acceleration;
+    int b = vehicle.deceleration;
+    if (surface == Gravel) {
+        a = scaleBy(a, 2, 3);
+        b = scaleBy(b, 2, 3);
+    } else if (surface == Water) {
+        a = scaleBy(a, 3, 5);
+        b = scaleBy(b, 3, 5);
+    }
+    const int next = addClamped(speed, speedChange(control, power, a, b, speed, vehicle.maxSpeed, dt));
+    if (next > vehicle.maxSpeed) {
+        return vehicle.maxSpeed;
+    }
+    return next < 0 ? 0 : next;
 }
 
 int manualEngineFrequency(int speed, int gear, int maxSpeed, int numberOfGears, int idleFrequency, int topFrequency)

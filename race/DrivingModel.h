@@ -36,6 +36,11 @@ int controlValue(int throttle, int brake);
 // between -10 and 10 coasts, losing 1000 units per second each second.
 int speedChange(int control, int power, int acceleration, int deceleration, int speed, int maxSpeed, float dt);
 
+// The speed after one frame on a surface (a RoadInfo surface kind): the
+// vehicle's acceleration and deceleration lose grip on gravel (2/3) and on
+// water (3/5), and the speed is held between 0 and the top speed.
+int nextSpeed(int speed, int control, int power, const VehicleParameters& vehicle, int surface, float dt);
+
 // Sideways movement of one frame for a steering input of -100..100; the 5000
 // lets a standing car steer, faster cars steer more by steeringFactor.
 int steeringChange(int speed, int steeringFactor, int maxSpeed, int steering, int input, float dt);

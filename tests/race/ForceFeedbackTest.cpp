@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "RaceFixture.h"
+#include "StandInHapticDevice.h"
 #include "input/ForceFeedbackEffect.h"
 #include "input/InputManager.h"
-#include "StandInHapticDevice.h"
 #include "input/Joystick.h"
 #include "race/Car.h"
 #include "race/Track.h"
@@ -30,7 +30,8 @@ protected:
     void load(std::unique_ptr<ForceFeedbackEffect>& slot, const char* file)
     {
         const int first = haptic->nextId;
-        slot = std::make_unique<ForceFeedbackEffect>(*joystick, (std::string(DRIVANE_DATA_DIR) + "/effects/" + file).c_str());
+        slot = std::make_unique<ForceFeedbackEffect>(*joystick,
+                                                     (std::string(DRIVANE_DATA_DIR) + "/effects/" + file).c_str());
         ASSERT_GT(haptic->nextId, first) << file;
         ids[file] = {first, haptic->nextId};
     }
@@ -59,15 +60,15 @@ TEST_F(ForceFeedbackTest, CarTriggers)
     Track track("belgium", game);
     ASSERT_EQ(track.initialize(), 0);
     Car car(game, "car1", &track);
-    load(car.carStartEffect, "carstart.ffe");
-    load(car.crashEffect, "crash.ffe");
-    load(car.springEffect, "spring.ffe");
-    load(car.engineEffect, "engine.ffe");
-    load(car.curbLeftEffect, "curbleft.ffe");
-    load(car.curbRightEffect, "curbright.ffe");
-    load(car.gravelEffect, "gravel.ffe");
-    load(car.bumpLeftEffect, "bumpleft.ffe");
-    load(car.bumpRightEffect, "bumpright.ffe");
+    load(car.effects.carStartEffect, "carstart.ffe");
+    load(car.effects.crashEffect, "crash.ffe");
+    load(car.effects.springEffect, "spring.ffe");
+    load(car.effects.engineEffect, "engine.ffe");
+    load(car.effects.curbLeftEffect, "curbleft.ffe");
+    load(car.effects.curbRightEffect, "curbright.ffe");
+    load(car.effects.gravelEffect, "gravel.ffe");
+    load(car.effects.bumpLeftEffect, "bumpleft.ffe");
+    load(car.effects.bumpRightEffect, "bumpright.ffe");
 
     car.initialize(0, 10000);
     EXPECT_TRUE(ran("spring.ffe"));
@@ -148,8 +149,8 @@ TEST_F(RaceFixture, CarEffectsOnlyForAControllerThatPlaysThemWhenWanted)
         game.inputManager->adoptJoystick(std::make_unique<Joystick>(nullptr, std::move(device)));
         {
             Car car(game, "car1", nullptr);
-            EXPECT_EQ(car.springEffect != nullptr, c.effects) << c.what;
-            EXPECT_EQ(car.crashEffect != nullptr, c.effects) << c.what;
+            EXPECT_EQ(car.effects.springEffect != nullptr, c.effects) << c.what;
+            EXPECT_EQ(car.effects.crashEffect != nullptr, c.effects) << c.what;
             if (standIn != nullptr) {
                 EXPECT_EQ(standIn->creations > 0, c.effects) << c.what;
             }
