@@ -206,11 +206,11 @@ void Menu::runThemeAndIntroduction(const InputState& input)
         return;
     }
     if (logo || currentPage == MainMenu) {
+        // "quickstart.ogg" is not queued here: the title's rule in
+        // handleEvent queues it, and a second one would say it twice at once.
         const float arrowKeys = lengthOf(useArrowKeys);
-        const float title = lengthOf(mainMenuTitle);
         pushEvent(PlayEvent, 2.0f, useArrowKeys);
         pushEvent(PlayEvent, 2.5f + arrowKeys, mainMenuTitle);
-        pushEvent(PlayEvent, 3.0f + arrowKeys + title, quickStart);
         pushEvent(NavigationEvent, 7.5f, nullptr);
     }
     voice.play(theme, true);
@@ -419,8 +419,7 @@ void Menu::speakCurrentItem()
         // As a screen reader does: the entry left is not said to its end,
         // nor anything still queued (its current setting or server number,
         // a title's first entry).
-        events.dropType(PlayEvent);
-        voice.hush();
+        hushPrompts();
         if (item.prompt != nullptr) {
             item.prompt->rewind();
         }
@@ -454,11 +453,22 @@ bool Menu::holdsCurrentValue(MenuAction action) const
 
 // ---------------------------------------------------------------- activation
 
+void Menu::hushPrompts()
+{
+    events.dropType(PlayEvent);
+    voice.hush();
+}
+
 bool Menu::activate(const MenuItem& item)
 {
     using enum MenuAction;
     const MenuAction action = item.action;
     raceTracer.trace("Menu::activate %d", int(action));
+    if (context.interruptPrompts()) {
+        // What the page left was saying stops: the next page's title, or
+        // whatever the choice says, is heard alone and at once.
+        hushPrompts();
+    }
     if (const MenuPage page = pageLinkOf(action); page != MenuPageCount) {
         gotoPage(page);
         return false;

@@ -95,6 +95,8 @@ public:
 private:
     bool activate(const MenuItem& item);
     void speakCurrentItem();
+    // Stops the prompts speaking and drops those queued.
+    void hushPrompts();
     void pushEvent(int type, float delaySeconds, Sound* sound);
     void dropEventsFor(const Sound* sound);
     void clearEvents();

@@ -10,7 +10,7 @@ packages=(
   # libraries the programs link
   libopenal-dev libsdl2-dev libenet-dev libgtk-3-dev libvorbis-dev libogg-dev
   # asset tools (speech, encoding, measuring)
-  flite espeak-ng vorbis-tools sox python3
+  flite espeak-ng vorbis-tools sox python3 python3-numpy python3-scipy
   # GUI and whole-game tests
   xvfb xdotool xclip imagemagick iproute2 xauth
   # the installation's checks (desktop entries, AppStream, manual pages) and the package

@@ -41,11 +41,11 @@ As a module (tests/app/startup_test.py is an example):
     check_order(text, patterns) -> list of problems, empty when every pattern
         (plain text, or re.compile(...)) is found after the one before it.
     GameFolder.go_on(name): lets the input script's "wait <name>" go on.
-    enter_network_namespace(): runs the test program again in a network
-        namespace of its own with only loopback (the game's port is free).
     check(name, condition, detail), check_in_order(name, text, patterns),
     finish(what): the checks of a test program, which report a failure and
         go on; finish exits with status 1 when any failed.
+    enter_own_network_namespace(): runs the test program again in a user
+        and network namespace of its own (unshare -rn), loopback only.
     start_times(binary, data_dir, runs, cold, marker, sound_marker) -> (wall, CPU)
         seconds of start-up, to a trace line or (sound_marker) to a line of
         the sound log (DRIVANE_SOUND_LOG), such as LOGO_SOUND.
@@ -306,28 +306,6 @@ def skip(reason):
     sys.exit(77)
 
 
-NAMESPACE_VARIABLE = "DRIVANE_TEST_NETNS"
-
-
-def enter_network_namespace():
-    """Runs this test program again inside a user and network namespace of
-    its own (unshare -rn), with nothing but its loopback, which is brought
-    up: nothing the test sends can leave, and the game's own port is free
-    there, so two runs of the suite may race at once. Skips where no
-    namespace can be made."""
-    if os.environ.get(NAMESPACE_VARIABLE) != "1":
-        try:
-            probe = subprocess.run(["unshare", "-rn", "true"], capture_output=True, timeout=30)
-        except (OSError, subprocess.TimeoutExpired):
-            probe = None
-        if probe is None or probe.returncode != 0:
-            skip("machine lacks: user and network namespaces (unshare -rn)")
-        env = dict(os.environ, **{NAMESPACE_VARIABLE: "1"})
-        sys.stdout.flush()
-        os.execvpe("unshare", ["unshare", "-rn", sys.executable] + sys.argv, env)
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-
-
 def finish(what):
     """Ends a test program: exit status 1 when a check failed, else 0."""
     if failures:
@@ -335,6 +313,23 @@ def finish(what):
         sys.exit(1)
     print("%s: all checks passed" % what)
     sys.exit(0)
+
+
+def enter_own_network_namespace():
+    """Runs this test program again inside a user and network namespace of
+    its own (unshare -rn), with only a loopback interface: nothing it sends
+    can leave, and every port is free there. Returns inside the namespace;
+    skips where namespaces cannot be made. The loopback is brought up."""
+    if os.environ.get("DRIVANE_TEST_NETNS") != "1":
+        try:
+            probe = subprocess.run(["unshare", "-rn", "true"], capture_output=True, timeout=10)
+        except (OSError, subprocess.TimeoutExpired):
+            probe = None
+        if probe is None or probe.returncode != 0:
+            skip("machine lacks: user and network namespaces (unshare -rn fails)")
+        os.execvpe("unshare", ["unshare", "-rn", sys.executable] + sys.argv,
+                   dict(os.environ, DRIVANE_TEST_NETNS="1"))
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
 
 
 def evict_from_cache(paths):

@@ -40,7 +40,10 @@ TEST_F(MenuTest, FirstStartPlaysTheLogoThenTheIntroduction)
             unlocked = menu->clock();
     }
     EXPECT_NEAR(unlocked - queued, 7.5f, 2 * frameSeconds);
-    EXPECT_TRUE(inOrder(heard(), {"usearrowkeys.ogg", "mainmenu.ogg", "quickstart.ogg"}));
+    const std::vector<std::string> introduction = heard();
+    EXPECT_TRUE(inOrder(introduction, {"usearrowkeys.ogg", "mainmenu.ogg", "quickstart.ogg"}));
+    EXPECT_EQ(std::count(introduction.begin(), introduction.end(), "quickstart.ogg"), 1)
+        << "said once, not twice at once";
 
     // Only the first menu of a run has the logo.
     menu->finalize();
@@ -118,6 +121,11 @@ TEST_F(MenuTest, ANewEntryStopsThePromptStillSpeaking)
         press(stick(0, -100));
         EXPECT_TRUE(singleRace->isPlaying()) << "the new entry is said at once";
         EXPECT_EQ(timeTrial->isPlaying(), !interrupt);
+
+        // Chosen while it speaks: the next page's title is heard alone.
+        press(returnKey());
+        EXPECT_EQ(menu->page(), SingleRaceTrackMenu);
+        EXPECT_EQ(singleRace->isPlaying(), !interrupt);
 
         // On the laps page "7" is followed by "current setting"; moving on
         // before that drops it.

@@ -23,7 +23,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 import drivane_harness as h  # noqa: E402
 
-h.enter_network_namespace()
+h.enter_own_network_namespace()
 BINARY, DATA = sys.argv[1], sys.argv[2]
 CONFIG = {"EnableTracing": 1}
 # The default settings with one lap and the server number 4711.

@@ -25,7 +25,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 import drivane_harness as h  # noqa: E402
 
-h.enter_network_namespace()
+h.enter_own_network_namespace()
 GAME, SERVER, PEERS, DATA = sys.argv[1:5]
 PORT = 25989
 CONFIG = {"EnableTracing": 1}
