@@ -7,6 +7,7 @@
 #include "audio/SoundManager.h"
 #include "input/RaceInput.h"
 #include "race/Car.h"
+#include "race/DrivingModel.h"
 #include "race/Track.h"
 
 namespace {
@@ -51,6 +52,26 @@ TEST_F(CarTest, AutomaticEngineFrequencyOfCar1)
         car.speed = c.speed;
         EXPECT_EQ(car.automaticFrequency(), c.frequency) << "speed " << c.speed;
     }
+}
+
+// The speed step the player's car and the computer players share: gravel
+// keeps 2/3 of the grip, water 3/5, for speeding up and for braking alike,
+// and the speed stays between 0 and the top speed.
+TEST(DrivingModelTest, SurfacesTakeGripAndTheSpeedStaysInRange)
+{
+    VehicleParameters vehicle = builtInVehicles[0].parameters;
+    vehicle.acceleration = 15; // divisible by 3 and 5: no rounding in the factors
+    vehicle.deceleration = 45;
+    const int from = 10000;
+    for (int control : {100, -100}) {
+        auto change = [&](int surface) { return nextSpeed(from, control, 100, vehicle, surface, 0.1f) - from; };
+        const int asphalt = change(Asphalt);
+        ASSERT_NE(asphalt, 0) << control;
+        EXPECT_NEAR(change(Gravel), asphalt * 2 / 3, 1) << control;
+        EXPECT_NEAR(change(Water), asphalt * 3 / 5, 1) << control;
+    }
+    EXPECT_EQ(nextSpeed(vehicle.maxSpeed, 100, 100, vehicle, Asphalt, 1.0f), vehicle.maxSpeed);
+    EXPECT_EQ(nextSpeed(100, -100, 100, vehicle, Water, 1.0f), 0);
 }
 
 TEST_F(CarTest, ManualTransmissionInTheWrongGear)
