@@ -195,7 +195,15 @@ void Game::runLobby()
 {
     // A lost server, or Escape, leads back to the multiplayer menu: without
     // them a guest whose host went away would wait here for ever.
-    if (!raceClient || raceClient->sessionLost() || inputState.keys[DIK_ESCAPE]) {
+    if (raceClient && raceClient->sessionLost()) {
+        // Said here too: the multiplayer menu alone would not tell why.
+        raceTracer.trace("Game::runLobby : Server lost!");
+        std::unique_ptr<Sound> lost(loadLanguageSound("serverlost.ogg", false));
+        playAndWait(lost.get());
+        setMode(ModeMenu);
+        return;
+    }
+    if (!raceClient || inputState.keys[DIK_ESCAPE]) {
         setMode(ModeMenu);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A scripted keyboard for automated play: timed key presses and releases,
@@ -16,7 +17,12 @@
 // first frame); "+N" means N frames after the previous command's frame (the
 // first command counts from 0). Commands must not go back in time.
 // <action> is "down" (held from that frame on), "up" (released from that frame
-// on) or "tap" (down in that frame only, up in the next).
+// on), "tap" (down in that frame only, up in the next) or "wait".
+// "<frame> wait <name>" holds the script in that frame (keys keep their state,
+// frames are not counted, no later command acts) until a file of that name
+// exists in the script's folder: a program that runs the game can so let it
+// go on once something has happened elsewhere. The name is a plain file name
+// (letters, digits, '-', '_' and '.', not starting with '.').
 // <key> is a key code's name with or without its "DIK_" prefix, in any case
 // ("RETURN", "DIK_LEFT", "numpad0"), or the code as a number, decimal or
 // hexadecimal after "0x" (28, 0x1C), from 1 to 255.
@@ -29,7 +35,9 @@ public:
     // Reads a script from its text; false (with the reason in error) when a
     // line cannot be understood or the text is larger than maxScriptBytes.
     bool parse(const char* text, size_t length);
-    // Reads a script file; false when it cannot be read or parsed.
+    // Reads a script file; false when it cannot be read or parsed. Its
+    // waits look for their files beside it (after parse alone, in the
+    // working directory).
     bool load(const char* path);
 
     // Applies the commands of the next frame to keys (bit 7 set while down)
@@ -48,11 +56,18 @@ private:
         uint32_t frame;
         uint8_t key;
         bool down;
+        int32_t wait = -1; // index into waitFiles for a wait, else -1
     };
+
+    // Whether the wait's file has appeared; traces the start and the end.
+    bool waitOver(const Command& command);
 
     bool fail(int line, const char* text);
 
     std::vector<Command> commands;
+    std::vector<std::string> waitFiles;
+    std::string folder;
+    bool waiting = false;
     size_t nextCommand = 0;
     uint32_t frameNumber = 0;
     const char* errorText = "";

@@ -452,6 +452,9 @@ bool RaceClient::takeRaceStart()
     CriticalSectionGuard guard(criticalSection);
     const bool startReceived = raceStartReceived;
     raceStartReceived = false;
+    if (startReceived) {
+        raceTracer.trace("RaceClient::takeRaceStart : the race starts");
+    }
     return startReceived;
 }
 

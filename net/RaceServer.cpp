@@ -115,6 +115,12 @@ void RaceServer::setStartRule(const StartRule& rule)
     startRule = rule;
 }
 
+void RaceServer::setRaceLimit(float seconds)
+{
+    CriticalSectionGuard guard(criticalSection);
+    raceLimitSeconds = seconds;
+}
+
 void RaceServer::update(float dt)
 {
     CriticalSectionGuard guard(criticalSection);
@@ -130,6 +136,10 @@ void RaceServer::update(float dt)
     }
     if (!raceRunning && startRuleMet()) {
         beginRace();
+    }
+    if (raceRunning && raceLimitSeconds > 0.0f && sessionTime - raceStartedAt >= raceLimitSeconds) {
+        raceTracer.trace("RaceServer : the race reached its time limit and ends with the results so far");
+        endRace();
     }
     tickTime += dt;
     if (tickTime <= tickSeconds) {
@@ -256,6 +266,7 @@ void RaceServer::beginRace()
     }
     resultCount = 0;
     raceRunning = true;
+    raceStartedAt = sessionTime;
     sendToAll(writeHeaderOnly(StartRace), true);
 }
 

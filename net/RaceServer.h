@@ -64,6 +64,9 @@ public:
     // Every frame: the track choice, the start rule and the tick.
     void update(float dt);
     void setStartRule(const StartRule& rule);
+    // A race that has run this long ends with the results so far, so that a
+    // racer who never finishes cannot hold everybody for ever. Zero: no limit.
+    void setRaceLimit(float seconds);
     // Starts a race with the players on the grid; false when a race runs or
     // nobody is on the grid.
     bool startRace();
@@ -135,4 +138,6 @@ private:
     bool trackIsChosen = false;
     TrackSelectedPacket track;
     StartRule startRule;
+    float raceLimitSeconds = 0.0f;
+    float raceStartedAt = 0.0f; // session time of the start
 };

@@ -33,6 +33,7 @@ bool DedicatedServer::start()
         return false;
     }
     server.setStartRule({options.allOnGridSeconds, options.anyOnGridSeconds});
+    server.setRaceLimit(options.lapLimitSeconds * float(options.laps));
     std::string tracks;
     for (const std::string& track : options.tracks) {
         tracks += (tracks.empty() ? "" : ",") + track;

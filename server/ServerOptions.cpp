@@ -15,6 +15,7 @@ const char* const serverUsage =
     "  --laps N             laps of each race, 1 to 99 (default 3; adventures are one lap)\n"
     "  --start-all S        start once every player has been on the grid S seconds (default 10; 0: never)\n"
     "  --start-any S        or S seconds after the first player came onto the grid (default 60; 0: never)\n"
+    "  --lap-limit S        a race ends with the results so far after S seconds a lap (default 300; 0: never)\n"
     "  --trace              also write tracing.txt in the working folder\n"
     "  --help               this text\n"
     "\n"
@@ -101,6 +102,9 @@ bool parseServerOptions(const std::vector<std::string>& arguments, ServerOptions
             if (!readTracks(value, options.tracks, error)) {
                 return false;
             }
+        } else if (option == "--lap-limit") {
+            good = readNumber(value, 0.0, 86400.0, seconds);
+            options.lapLimitSeconds = float(seconds);
         } else if (option == "--start-all" || option == "--start-any") {
             good = readNumber(value, 0.0, 86400.0, seconds);
             (option == "--start-all" ? options.allOnGridSeconds : options.anyOnGridSeconds) = float(seconds);

@@ -11,6 +11,7 @@ struct ServerOptions {
     int laps = 3;
     float allOnGridSeconds = 10.0f; // start once every player has been on the grid this long
     float anyOnGridSeconds = 60.0f; // or this long after the first came onto the grid
+    float lapLimitSeconds = 300.0f; // a race ends with the results so far after this long a lap; 0: never
     bool trace = false;             // also write tracing.txt
     bool help = false;
 };

@@ -30,6 +30,8 @@ As a module (tests/app/startup_test.py is an example):
       .wait_for_trace(pattern, timeout) -> the match, or None when the time
         ran out or the program ended first (pattern: a regular expression
         searched line by line in tracing.txt)
+      .wait_for_count(pattern, count, timeout) -> where the count-th match
+        ends in tracing.txt, or None as above
       .wait_exit(timeout) -> exit code, or None while still running
       .send(signal.SIGINT), .stop(sig=SIGTERM, timeout)
       .exit_code (negative: killed by that signal), .cpu_seconds (user +
@@ -38,6 +40,7 @@ As a module (tests/app/startup_test.py is an example):
       .output() (its standard output and error)
     check_order(text, patterns) -> list of problems, empty when every pattern
         (plain text, or re.compile(...)) is found after the one before it.
+    GameFolder.go_on(name): lets the input script's "wait <name>" go on.
     check(name, condition, detail), check_in_order(name, text, patterns),
     finish(what): the checks of a test program, which report a failure and
         go on; finish exits with status 1 when any failed.
@@ -122,6 +125,11 @@ class GameFolder:
     def trace(self):
         return self.read("tracing.txt") or ""
 
+    def go_on(self, name):
+        """Lets the input script's "wait <name>" go on: the game plays the
+        rest of its script from the next frame."""
+        self.write(name, "")
+
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
 
@@ -185,6 +193,20 @@ class GameRun:
             if not self.running() or time.monotonic() > deadline:
                 return None
             time.sleep(poll)
+
+    def wait_for_count(self, pattern, count, timeout=30.0):
+        """Polls tracing.txt until pattern has matched count times; the
+        position after the last of them, or None when the time ran out or the
+        program ended first."""
+        expression = re.compile(pattern) if isinstance(pattern, str) else pattern
+        deadline = time.monotonic() + timeout
+        while True:
+            matches = list(expression.finditer(self.folder.trace()))
+            if len(matches) >= count:
+                return matches[count - 1].end()
+            if not self.running() or time.monotonic() > deadline:
+                return None
+            time.sleep(0.01)
 
     def wait_exit(self, timeout=30.0):
         deadline = time.monotonic() + timeout

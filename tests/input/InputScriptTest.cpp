@@ -17,18 +17,18 @@
 
 namespace {
 
-const char* const menuScript =
-    "# wait for the menu, then choose the second entry\n"
-    "10 tap DOWN\n"
-    "+5 tap return      # relative to the tap before\n"
-    "20 down DIK_UP\n"
-    "20 down 0xCB\n"
-    "+3 up UP\n"
-    "23 tap 57\n"
-    "30 up LEFT\n";
+const char* const menuScript = "# wait for the menu, then choose the second entry\n"
+                               "10 tap DOWN\n"
+                               "+5 tap return      # relative to the tap before\n"
+                               "20 down DIK_UP\n"
+                               "20 down 0xCB\n"
+                               "+3 up UP\n"
+                               "23 tap 57\n"
+                               "30 up LEFT\n";
 
 // The key array of every frame from 0 to frames - 1.
-std::vector<std::vector<uint8_t>> play(InputManager& manager, int frames) {
+std::vector<std::vector<uint8_t>> play(InputManager& manager, int frames)
+{
     std::vector<std::vector<uint8_t>> states;
     for (int i = 0; i < frames; ++i) {
         manager.poll();
@@ -40,7 +40,8 @@ std::vector<std::vector<uint8_t>> play(InputManager& manager, int frames) {
 
 } // namespace
 
-TEST(InputScript, TheSameScriptGivesTheSameKeysFrameByFrame) {
+TEST(InputScript, TheSameScriptGivesTheSameKeysFrameByFrame)
+{
     const TempFolder folder(TempFolder::Beside);
     const std::string path = (folder.path / "script.txt").string();
     std::ofstream(path) << menuScript;
@@ -67,7 +68,8 @@ TEST(InputScript, TheSameScriptGivesTheSameKeysFrameByFrame) {
     }
 }
 
-TEST(InputScript, ScriptedKeysFoldIntoAxesAndButtons) {
+TEST(InputScript, ScriptedKeysFoldIntoAxesAndButtons)
+{
     InputScript script;
     const char text[] = "0 down LEFT\n0 down RIGHT\n1 up LEFT\n2 tap RETURN\n2 tap RMENU\n";
     ASSERT_TRUE(script.parse(text, sizeof text - 1));
@@ -83,7 +85,8 @@ TEST(InputScript, ScriptedKeysFoldIntoAxesAndButtons) {
     EXPECT_EQ(keyboard.state().buttons[0], 0);
 }
 
-TEST(InputScript, BadLinesRejectTheScript) {
+TEST(InputScript, BadLinesRejectTheScript)
+{
     struct Case {
         const char* text;
         bool good;
@@ -107,6 +110,10 @@ TEST(InputScript, BadLinesRejectTheScript) {
         {"4294967295 tap A\n", false, 1},
         {"4294967290 down A\n+10 up A\n", false, 2},
         {"99999999999 down A\n", false, 1},
+        {"3 wait go-on_2.flag\n", true, 0},
+        {"3 wait ../go\n", false, 1},
+        {"3 wait a/go\n", false, 1},
+        {"3 wait .go\n", false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -116,7 +123,34 @@ TEST(InputScript, BadLinesRejectTheScript) {
     }
 }
 
-TEST(InputScript, AnUnreadableScriptFallsBackToTheKeyboard) {
+TEST(InputScript, AWaitHoldsTheScriptUntilItsFileAppearsBesideIt)
+{
+    const TempFolder folder(TempFolder::Beside);
+    const std::string path = (folder.path / "script.txt").string();
+    std::ofstream(path) << "0 down LEFT\n2 wait go\n+3 tap RETURN\n+1 up LEFT\n";
+    InputScript script;
+    ASSERT_TRUE(script.load(path.c_str()));
+    uint8_t keys[256] = {};
+    for (int i = 0; i < 50; ++i) {
+        script.nextFrame(keys);
+    }
+    EXPECT_EQ(script.frame(), 2u); // held, uncounted frames
+    EXPECT_EQ(keys[DIK_LEFT], 0x80);
+    EXPECT_EQ(keys[DIK_RETURN], 0);
+    std::ofstream(folder.path / "go") << "";
+    std::vector<int> returnDown;
+    for (int i = 0; i < 8; ++i) {
+        script.nextFrame(keys);
+        if (keys[DIK_RETURN] == 0x80) {
+            returnDown.push_back(i);
+        }
+    }
+    EXPECT_EQ(returnDown, std::vector<int>{3});
+    EXPECT_EQ(keys[DIK_LEFT], 0);
+}
+
+TEST(InputScript, AnUnreadableScriptFallsBackToTheKeyboard)
+{
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
     ::setenv(InputManager::scriptVariable, "/nonexistent/drivane/script.txt", 1);
     {

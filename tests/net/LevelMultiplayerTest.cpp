@@ -130,7 +130,7 @@ TEST_F(LevelMultiplayerTest, TheHostStartsTheRaceAndEveryoneHearsTheResults)
     ASSERT_TRUE(stepUntil([&] { return guest.inbox.has(TrackSelected); }));
     guest.setState(PlayerOnGrid);
     guest.moveTo(3000, 12000, true);
-    ASSERT_TRUE(stepUntil([&] { return level.networkPlayers[1].isActive(); }));
+    ASSERT_TRUE(stepUntil([&] { return level.networkPlayers[1].isActive() && level.networkPlayers[1].engineOn(); }));
     EXPECT_EQ(trace.count("[race] LevelMultiplayer : player 2 has joined the game!\n"), 1);
     EXPECT_TRUE(level.networkPlayers[1].engineOn());
     EXPECT_FALSE(guest.inbox.has(StartRace));
@@ -139,9 +139,17 @@ TEST_F(LevelMultiplayerTest, TheHostStartsTheRaceAndEveryoneHearsTheResults)
     pressButton(true);
     ASSERT_TRUE(stepUntil([&] { return level.startSent; }));
     EXPECT_GT(level.raceTime, 5.0f);
-    const float started = level.raceTime;
+    // The countdown runs from the frame that takes the start: the race time
+    // spent before the start comes back over the network does not count.
+    float started =
+        trace.count("[race] RaceClient::takeRaceStart : the race starts\n") == 1 ? level.raceTime - 0.05f : -1.0f;
+    ASSERT_TRUE(stepUntil([&] {
+        if (started < 0.0f && trace.count("[race] RaceClient::takeRaceStart : the race starts\n") == 1) {
+            started = level.raceTime - 0.05f; // taken in the frame just run
+        }
+        return level.raceStarted;
+    }));
     ASSERT_TRUE(stepUntil([&] { return guest.inbox.has(StartRace); }));
-    ASSERT_TRUE(stepUntil([&] { return level.raceStarted; }));
     pressButton(false);
     EXPECT_NEAR(level.raceTime - started, 6.8f, 0.4f);
     EXPECT_EQ(guest.inbox.ofType(StartRace).size(), 1u);
@@ -196,6 +204,17 @@ TEST_F(LevelMultiplayerTest, AGuestLosingItsServerGoesBackToTheMultiplayerMenu)
     ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMenu; }));
     EXPECT_EQ(trace.count("[race] Multiplayer::run : Server lost!\n"), 1);
     ASSERT_NE(game.menu, nullptr);
+    EXPECT_EQ(game.menu->page(), MultiplayerMenu);
+
+    // Waiting in the lobby for the next race, the guest is told as well.
+    remote.initialize();
+    game.startClient();
+    ASSERT_EQ(game.joinSessionAt("127.0.0.1"), 0);
+    game.setMode(ModeMultiplayerLobby);
+    netFrames(0.3f);
+    remote.finalize();
+    ASSERT_TRUE(stepUntil([&] { return game.mode == ModeMenu; }));
+    EXPECT_EQ(trace.count("[race] Game::runLobby : Server lost!\n"), 1);
     EXPECT_EQ(game.menu->page(), MultiplayerMenu);
 }
 

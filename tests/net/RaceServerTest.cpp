@@ -387,6 +387,33 @@ TEST_F(RaceServerTest, TheSessionRepeatsTheTrackAndEndsRacesTheHostLeaves)
     EXPECT_EQ(host.stops()[0].resultCount, 0u);
 }
 
+// A racer who never finishes holds nobody for longer than the race limit:
+// the race ends with the results so far, once, and the next race has the
+// full limit again.
+TEST_F(RaceServerTest, ARaceEndsAtItsTimeLimitWithTheResultsSoFar)
+{
+    Player& fast = joinWithNumber();
+    Player& stuck = joinWithNumber();
+    server.setRaceLimit(3.0f);
+    for (int round = 0; round < 2; ++round) {
+        race({&fast, &stuck});
+        fast.finish();
+        ASSERT_TRUE(waitUntil([&] { return server.finishedCount() == 1; }));
+        for (int frame = 0; frame < 29; ++frame) {
+            server.update(0.1f); // 2.9 s
+        }
+        EXPECT_TRUE(server.isRaceRunning());
+        server.update(0.15f);
+        EXPECT_FALSE(server.isRaceRunning());
+        ASSERT_TRUE(waitUntil([&] { return stuck.stops().size() == size_t(round + 1); }));
+        EXPECT_EQ(stuck.stops()[size_t(round)].resultCount, 1u);
+        EXPECT_EQ(stuck.stops()[size_t(round)].results[0], fast.number);
+        server.update(5.0f);
+        settle();
+        EXPECT_EQ(stuck.stops().size(), size_t(round + 1));
+    }
+}
+
 // A join in the background: the caller polls it, gives it up at once, and
 // learns whether it joined or found the game full.
 TEST_F(RaceServerTest, AJoinRunsInTheBackgroundAndCanBeGivenUp)

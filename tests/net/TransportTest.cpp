@@ -1,14 +1,17 @@
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "NetTestSupport.h"
 #include "net/Client.h"
 #include "net/Discovery.h"
 #include "net/RaceProtocol.h"
 #include "net/Server.h"
+#include "net/TransportSettings.h"
 
 namespace {
 
@@ -197,6 +200,42 @@ TEST_F(TransportTest, ASilentPeerIsDroppedOnBothSides)
     EXPECT_LT(noticed, std::chrono::seconds(7));
     ASSERT_TRUE(waitUntil([&] { return serverEvents.removedIds().size() == 1; }, 3.0));
     EXPECT_FALSE(client->connected());
+}
+
+// Connection requests that never finish their handshake fill every place
+// one address may hold; the server lets them go after about 2 s, so a real
+// player behind that address still joins within its own join limit (5 s)
+// instead of waiting for the library's half-minute timeout.
+TEST_F(TransportTest, HalfOpenHandshakesFromOneAddressAreDroppedWithinSeconds)
+{
+    ASSERT_EQ(enet_initialize(), 0);
+    const char* const address = "127.0.0.30";
+    std::vector<ENetHost*> halfOpen;
+    for (size_t i = 0; i < transport::connectionsPerAddress; ++i) {
+        ENetAddress local;
+        enet_address_set_host_ip(&local, address);
+        local.port = 0;
+        ENetHost* host = enet_host_create(&local, 1, transport::channelCount, 0, 0);
+        ASSERT_NE(host, nullptr);
+        host->checksum = enet_crc32;
+        ENetAddress target;
+        enet_address_set_host_ip(&target, "127.0.0.1");
+        target.port = uint16_t(port);
+        ASSERT_NE(
+            enet_host_connect(host, &target, transport::channelCount, transport::connectTag(applicationGuid().bytes)),
+            nullptr);
+        enet_host_flush(host); // the request goes out; nothing ever answers the server again
+        halfOpen.push_back(host);
+    }
+
+    RecordingClientListener events;
+    auto client = makeClient(events, address);
+    EXPECT_EQ(client->joinSessionAt(port, "127.0.0.1"), 0);
+    EXPECT_TRUE(waitUntil([&] { return serverEvents.addedIds().size() == 1; }));
+    for (ENetHost* host : halfOpen) {
+        enet_host_destroy(host);
+    }
+    enet_deinitialize();
 }
 
 TEST_F(TransportTest, SendsWithoutAConnectionFailQuietly)

@@ -13,10 +13,11 @@ TEST(ServerOptionsTest, DefaultsAndEveryOption)
     EXPECT_EQ(options.laps, 3);
     EXPECT_EQ(options.tracks.size(), 8u);
     EXPECT_EQ(options.tracks.front(), "belgium");
+    EXPECT_FLOAT_EQ(options.lapLimitSeconds, 300.0f);
 
     ServerOptions chosen;
     ASSERT_TRUE(parseServerOptions({"--port", "26000", "--number", "4711", "--tracks", "spain,advCoast", "--laps", "5",
-                                    "--start-all", "2.5", "--start-any", "0", "--trace"},
+                                    "--start-all", "2.5", "--start-any", "0", "--lap-limit", "0", "--trace"},
                                    chosen, error))
         << error;
     EXPECT_EQ(chosen.port, 26000);
@@ -25,6 +26,7 @@ TEST(ServerOptionsTest, DefaultsAndEveryOption)
     EXPECT_EQ(chosen.laps, 5);
     EXPECT_FLOAT_EQ(chosen.allOnGridSeconds, 2.5f);
     EXPECT_FLOAT_EQ(chosen.anyOnGridSeconds, 0.0f);
+    EXPECT_FLOAT_EQ(chosen.lapLimitSeconds, 0.0f);
     EXPECT_TRUE(chosen.trace);
 }
 
@@ -42,6 +44,7 @@ TEST(ServerOptionsTest, AnythingUnclearIsRefusedWithTheReason)
         {{"--tracks", "spain,../../etc/passwd"}, "unknown track '../../etc/passwd'"},
         {{"--tracks", ""}, "unknown track ''"},
         {{"--start-any", "-1"}, "bad value '-1' for --start-any"},
+        {{"--lap-limit", "soon"}, "bad value 'soon' for --lap-limit"},
         {{"--start-all", "0", "--start-any", "0"}, "with --start-all 0 and --start-any 0 no race would ever start"},
         {{"--frobnicate", "1"}, "unknown option '--frobnicate'"},
         {{"spain"}, "unknown argument 'spain'"},
