@@ -35,6 +35,6 @@ public:
     // every prompt is said to its end.
     int interruptPrompts = 1;
 
-    static constexpr int defaultDucking = 10;
+    static constexpr int defaultDucking = 16;
     static constexpr int maxDucking = 40;
 };

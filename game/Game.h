@@ -119,7 +119,7 @@ public:
     int musicVolume = 100;            // percent, the menu theme
     int speechVolume = 100;           // percent, every spoken prompt and name
     int effectsVolume = 100;          // percent, everything else
-    int ducking = 10;                 // decibels music and effects go down under speech; 0 off
+    int ducking = 16;                 // decibels music and effects go down under speech; 0 off
     bool interruptMenuPrompts = true; // a new menu entry stops the prompt still speaking
 
 private:

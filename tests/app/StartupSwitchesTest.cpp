@@ -53,11 +53,13 @@ const SwitchCase switchCases[] = {
     {"latency too short", "AudioLatency=0\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 5},
     {"latency too long", "AudioLatency=99999999999\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 200},
     {"ducking off", "Ducking=0\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 0},
-    {"ducking deeper", "Ducking=15\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 15},
+    {"ducking deeper", "Ducking=20\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 20},
     {"ducking clamped", "Ducking=-6\nAudioLatency=40\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 40, 0},
     {"ducking at most", "Ducking=1000\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, StartupSwitches::maxDucking},
-    {"classic prompts", "InterruptPrompts=0\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 10, 0},
-    {"interrupting prompts", "InterruptPrompts=2\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30, 10, 2},
+    {"classic prompts", "InterruptPrompts=0\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30,
+     StartupSwitches::defaultDucking, 0},
+    {"interrupting prompts", "InterruptPrompts=2\n", 0, 1, 0, "en", "en", 0, 100, 100, 100, 30,
+     StartupSwitches::defaultDucking, 2},
 };
 
 TEST(StartupSwitchesTest, ReadsEveryKeyWithItsDefaultAndOddValues)

@@ -17,11 +17,14 @@ sys.path.insert(0, os.path.join(root, "tests", "app"))
 import drivane_harness as h  # noqa: E402
 from measure import listen  # noqa: E402
 
-INTRODUCTION = 800  # frames (10 ms at least) until the main menu takes keys
+# Frames last 10 ms at least. Return while "use the arrow keys" is said (from
+# 2.0 s to 6.5 s) skips the introduction; the main menu takes keys at once.
+SKIP = 350
+FIRST_MOVE = 450
 GAPS = [10, 17, 24, 13, 30, 20]  # frames between scrolling keys
 
-lines = ["5 tap RETURN"]  # skips the logo
-frame = INTRODUCTION
+lines = ["5 tap RETURN", "%d tap RETURN" % SKIP]  # skips the logo, then the introduction
+frame = FIRST_MOVE
 for number, key in enumerate(["DOWN"] * 5 + ["UP"] * 5):
     lines.append("%d tap %s" % (frame, key))
     frame += GAPS[number % len(GAPS)]

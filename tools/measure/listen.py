@@ -187,10 +187,13 @@ class Word:
         hop = int(round(FRAME * self.rate))
         return {(self.start + int(i)) // hop for i in self.heard()}
 
-    def onset(self):
-        """Seconds in the mix of the first audible sample."""
-        heard = self.heard()
-        return (self.start + (int(heard[0]) if len(heard) else 0)) / self.rate
+    def onset(self, below_peak_db=40.0):
+        """Seconds in the mix of the first audible sample: the log's time,
+        the fitted lag, and the file's first sample within below_peak_db of
+        its peak (the fitted scale of a word cut short is too uncertain)."""
+        peak = float(np.max(np.abs(self.stem))) if len(self.stem) else 0.0
+        loud = np.flatnonzero(np.abs(self.stem) > peak * 10 ** (-below_peak_db / 20))
+        return (self.nominal + (int(loud[0]) if len(loud) else 0)) / self.rate + self.lag
 
 
 CHUNK = 0.5
@@ -309,18 +312,26 @@ def click_at(levels, size, rate, seconds):
 
 
 def find_clicks(mix, rate, events):
-    """Stops that click: [(seconds, name, dB above surroundings)]. Other words
-    are taken out of the mix first, so that a prompt starting as another
-    stops is not taken for a click."""
+    """Stops that click: [(seconds, name, dB above surroundings)], and the
+    stops that came too soon after their sound's start to tell a click from
+    its onset. The caller takes words other than the stopped ones out of the
+    mix first, so that a prompt starting as another stops is not taken for
+    a click."""
     levels, size = high_band_levels(mix, rate)
-    found = []
+    found, unjudged = [], []
+    started = {}
     for seconds, event, name in events:
+        if event == "play":
+            started[name] = seconds
         if event != "stop":
+            continue
+        if seconds - started.get(name, -math.inf) < 0.05:
+            unjudged.append((seconds, name))
             continue
         jump = click_at(levels, size, rate, seconds)
         if jump > CLICK_DB:
             found.append((seconds, name, jump))
-    return found
+    return found, unjudged
 
 
 # ---- the whole analysis ---------------------------------------------------------
@@ -430,7 +441,14 @@ def analyse(wave_path, log_path, data_dir):
                       "over_rest_lu": None if lu is None else (999.0 if lu == math.inf else round(lu, 1))})
     summary["words"] = table
 
-    # Key to the first audible sample of the prompt it started.
+    # Key to the first audible sample of the prompt it started. A word cut
+    # short is fitted too loosely to time it: it takes the lag of the whole
+    # words (the output's own, the same for every sound).
+    whole = [word.lag for word, entry in zip(words, table) if not entry["cut"]]
+    usual_lag = float(np.median(whole)) if whole else 0.0
+    for word, entry in zip(words, table):
+        if entry["cut"]:
+            word.lag = usual_lag
     latencies = []
     keys = [(seconds, name) for seconds, event, name in events if event == "key" and name in MOVE_KEYS]
     for index, (seconds, key) in enumerate(keys):
@@ -447,8 +465,9 @@ def analyse(wave_path, log_path, data_dir):
     peak = float(np.max(np.abs(mix))) if mix.size else 0.0
     summary["peak_dbfs"] = round(20 * math.log10(peak), 2) if peak > 0 else None
 
-    clicks = find_clicks(rest + sum_stopped_words(words, frames, channels), rate, events)
+    clicks, unjudged = find_clicks(rest + sum_stopped_words(words, frames, channels), rate, events)
     summary["clicks"] = [{"at": round(s, 3), "name": n, "db": round(d, 1)} for s, n, d in clicks]
+    summary["stops_not_judged"] = [{"at": round(s, 3), "name": n} for s, n in unjudged]
     summary["stops"] = sum(1 for _, event, _ in events if event == "stop")
     return summary
 
@@ -484,7 +503,8 @@ def report(summary, out=sys.stdout):
         print("key to onset: median %.1f ms" % summary["key_latency_median_ms"], file=out)
         for entry in summary["key_latency"]:
             print("  %8.3f  key %s  %6.1f ms  %s" % (entry["at"], entry["key"], entry["ms"], entry["word"]), file=out)
-    print("stops: %d, clicks: %d" % (summary["stops"], len(summary["clicks"])), file=out)
+    print("stops: %d, clicks: %d, stops within 50 ms of their start (not judged): %d"
+          % (summary["stops"], len(summary["clicks"]), len(summary["stops_not_judged"])), file=out)
     for click in summary["clicks"]:
         print("  %8.3f  %+5.1f dB  %s" % (click["at"], click["db"], click["name"]), file=out)
 
