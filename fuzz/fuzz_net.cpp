@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Neither is started: nothing goes out on the network.
     RaceServer server;
-    RaceClient client(nullptr);
+    RaceClient client;
     constexpr uint32_t connections = 10;
     for (uint32_t id = 1; id <= connections; ++id) {
         server.onAddConnection(id);

@@ -100,7 +100,7 @@ void Game::initialize(void* window)
     raceInput = std::make_unique<RaceInput>(settings, inputManager.get());
     raceInput->initialize();
     raceServer = std::make_unique<RaceServer>();
-    raceClient = std::make_unique<RaceClient>(this);
+    raceClient = std::make_unique<RaceClient>();
     frameTimer.elapsedMicroseconds();
     raceClock = 0.0f;
     setMode(ModeMenu);

@@ -5,8 +5,8 @@
 #include "audio/Sound.h"
 #include "audio/SoundManager.h"
 #include "base/Tracer.h"
-#include "game/Game.h"
 #include "race/DrivingModel.h"
+#include "race/RaceContext.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ NetworkPlayer::~NetworkPlayer()
     }
 }
 
-void NetworkPlayer::initialize(Game* owner, int playerNumber, int carType, int trackLapLength)
+void NetworkPlayer::initialize(RaceContext* owner, int playerNumber, int carType, int trackLapLength)
 {
     raceTracer.trace("NetworkPlayer::initialize : number = %d, cartype = %d", playerNumber, carType);
-    game = owner;
+    context = owner;
     number = playerNumber;
     lapLength = trackLapLength;
     speed = 0;
@@ -50,7 +50,7 @@ void NetworkPlayer::initialize(Game* owner, int playerNumber, int carType, int t
     const BuiltInVehicle& vehicle = builtInVehicles[ownRow ? carType : fallbackVehicle];
     parameters = vehicle.parameters;
 
-    SoundManager* sounds = game != nullptr ? game->soundManager.get() : nullptr;
+    SoundManager* sounds = context != nullptr ? context->sounds() : nullptr;
     auto create3D = [sounds](int resource) {
         std::unique_ptr<Sound> sound(sounds != nullptr ? sounds->Create(resource, true, 1) : nullptr);
         if (sound) {
@@ -64,12 +64,12 @@ void NetworkPlayer::initialize(Game* owner, int playerNumber, int carType, int t
     brakeSound = create3D(brakeResource);
     crashSound = create3D(crashResource);
 
-    if (game != nullptr) {
+    if (context != nullptr) {
         char name[32];
         std::snprintf(name, sizeof name, "front%d.ogg", number + 1);
-        inFrontSound.reset(game->loadLanguageSound(name, false));
+        inFrontSound.reset(context->loadLanguageSound(name, false));
         std::snprintf(name, sizeof name, "tail%d.ogg", number + 1);
-        onTailSound.reset(game->loadLanguageSound(name, false));
+        onTailSound.reset(context->loadLanguageSound(name, false));
     }
     active = true;
 }

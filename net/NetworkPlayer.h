@@ -5,7 +5,7 @@
 
 #include "race/VehicleParameters.h"
 
-class Game;
+class RaceContext;
 class Sound;
 
 // The sound of one other human racer in a networked race: engine, brake,
@@ -19,7 +19,7 @@ public:
     NetworkPlayer(const NetworkPlayer&) = delete;
     NetworkPlayer& operator=(const NetworkPlayer&) = delete;
 
-    void initialize(Game* game, int number, int carType, int lapLength);
+    void initialize(RaceContext* context, int number, int carType, int lapLength);
     void finalize();
     void setEngine(bool on);
     void silence();
@@ -47,7 +47,7 @@ public:
     bool engineOn() const { return engineFlag; }
 
     int number = 0;
-    Game* game = nullptr; // not owned
+    RaceContext* context = nullptr; // not owned
     int speed = 0;
     int x = 0;
     int y = 0;

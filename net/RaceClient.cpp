@@ -28,7 +28,7 @@ void printable(const char* text, char* out, size_t outSize)
 
 } // namespace
 
-RaceClient::RaceClient(Game* game) : game(game)
+RaceClient::RaceClient()
 {
     raceTracer.trace("(+) RaceClient");
 }

@@ -13,8 +13,6 @@
 #include "net/RaceProtocol.h"
 #include "net/SessionInfo.h"
 
-class Game;
-
 // The results of the last StopRace: player numbers in finishing order.
 struct RaceResults {
     bool received = false; // a StopRace of this player's race came, with or without finishers
@@ -29,7 +27,7 @@ struct RaceResults {
 // the network thread; the game thread picks it up.
 class RaceClient : public ClientListener {
 public:
-    explicit RaceClient(Game* game);
+    RaceClient();
     ~RaceClient() override;
 
     RaceClient(const RaceClient&) = delete;
@@ -114,7 +112,6 @@ private:
     void takeBump(const void* data, size_t size);
     void takeDisconnected(const void* data, size_t size);
 
-    [[maybe_unused]] Game* game; // not owned
     std::unique_ptr<Client> client;
     CriticalSection criticalSection;
     int32_t ownNumber = 0;

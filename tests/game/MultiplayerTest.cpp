@@ -35,7 +35,7 @@ protected:
             return;
         }
         game.raceServer = std::make_unique<RaceServer>();
-        game.raceClient = std::make_unique<RaceClient>(&game);
+        game.raceClient = std::make_unique<RaceClient>();
         const int port = freeUdpPort();
         game.raceServer->port = port;
         game.raceClient->port = port;

@@ -53,7 +53,7 @@ protected:
     {
         port = freeUdpPort();
         game.raceServer = std::make_unique<RaceServer>();
-        game.raceClient = std::make_unique<RaceClient>(&game);
+        game.raceClient = std::make_unique<RaceClient>();
         game.raceServer->port = port;
         game.raceClient->port = port;
     }

@@ -30,7 +30,7 @@ TEST(LossyRaceTest, EightPlayersRaceThroughALossyLinkAndAllHearTheSameResults)
     constexpr int playerCount = 8;
     std::vector<std::unique_ptr<RaceClient>> clients;
     for (int i = 0; i < playerCount; ++i) {
-        auto client = std::make_unique<RaceClient>(&game);
+        auto client = std::make_unique<RaceClient>();
         client->port = relay.port;
         client->initialize();
         // A join that fails on a bad link is tried again, as a player would.

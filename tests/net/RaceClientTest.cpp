@@ -6,7 +6,6 @@
 
 #include "NetTestSupport.h"
 #include "TempFolder.h"
-#include "game/Game.h"
 #include "net/RaceClient.h"
 #include "net/Server.h"
 
@@ -62,10 +61,9 @@ protected:
     }
 
     TempFolder folder;
-    Game game;
     RecordingServerListener serverEvents;
     Server server;
-    RaceClient client{&game};
+    RaceClient client;
     uint32_t id = 0;
     int sentinel = 0;
 };

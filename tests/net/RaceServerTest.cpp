@@ -418,7 +418,7 @@ TEST_F(RaceServerTest, ARaceEndsAtItsTimeLimitWithTheResultsSoFar)
 // learns whether it joined or found the game full.
 TEST_F(RaceServerTest, AJoinRunsInTheBackgroundAndCanBeGivenUp)
 {
-    RaceClient client(nullptr);
+    RaceClient client;
     client.port = server.port;
     client.initialize();
     using Join = RaceClient::Join;
@@ -437,7 +437,7 @@ TEST_F(RaceServerTest, AJoinRunsInTheBackgroundAndCanBeGivenUp)
     for (int i = 0; i < 7; ++i) {
         joinWithNumber();
     }
-    RaceClient ninth(nullptr);
+    RaceClient ninth;
     ninth.port = server.port;
     ninth.localAddress = "127.0.0.2";
     ninth.initialize();

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <thread>
 
-#include "game/Game.h"
 #include "net/RaceClient.h"
 #include "net/RaceServer.h"
 
@@ -36,8 +35,7 @@ int host(int port, int number, int seconds)
 
 int search(int port, int seconds)
 {
-    Game game;
-    RaceClient client(&game);
+    RaceClient client;
     client.port = port;
     client.initialize();
     client.startEnumSessions(nullptr);
