@@ -1,6 +1,5 @@
 #include "menu/Menu.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "audio/Sound.h"
@@ -69,24 +68,7 @@ void Menu::initialize()
     }
 
     voice.preload();
-    char digitFile[16];
-    for (int digit = 0; digit < 10; ++digit) {
-        std::snprintf(digitFile, sizeof digitFile, "%d.ogg", digit);
-        digits[digit] = voice.prompt(digitFile);
-    }
-    theme = voice.prompt("theme.ogg");
-    if (theme != nullptr) {
-        theme->setKind(SoundKind::Music);
-        theme->setVolume(90);
-    }
-    left = voice.prompt("left.ogg");
-    if (left != nullptr) {
-        left->setPan(-100);
-    }
-    useArrowKeys = voice.prompt("usearrowkeys.ogg");
-    mainMenuTitle = voice.prompt("mainmenu.ogg");
-    quickStart = voice.prompt("quickstart.ogg");
-    current = voice.prompt("current.ogg");
+    fixed = voice.menuPrompts();
 
     for (int page = 0; page < MenuPageCount; ++page) {
         if (menuPageDefinition(MenuPage(page)).userList == UserList::None) {
@@ -103,8 +85,8 @@ void Menu::initialize()
 void Menu::finalize()
 {
     raceTracer.trace("Menu::finalize");
-    if (theme != nullptr) {
-        theme->stop();
+    if (fixed.theme != nullptr) {
+        fixed.theme->stop();
     }
     // A calibration still running is abandoned: nothing of it is stored.
     calibration.reset();
@@ -118,10 +100,7 @@ void Menu::finalize()
     voice.forget(logo.get());
     logo.reset();
     voice.clear();
-    for (Sound*& digit : digits) {
-        digit = nullptr;
-    }
-    theme = left = useArrowKeys = mainMenuTitle = quickStart = current = nullptr;
+    fixed = MenuPrompts{};
 }
 
 void Menu::playLogo()
@@ -155,10 +134,10 @@ void Menu::handleEvent(const TimedEvent& event)
     switch (event.type) {
     case PlayEvent:
         // "quickstart.ogg" always follows "mainmenu.ogg", wherever it was.
-        if (event.sound != nullptr && event.sound == mainMenuTitle && quickStart != nullptr) {
-            quickStart->stop();
-            quickStart->rewind();
-            pushEvent(PlayEvent, lengthOf(mainMenuTitle) + 0.5f, quickStart);
+        if (event.sound != nullptr && event.sound == fixed.mainMenuTitle && fixed.quickStart != nullptr) {
+            fixed.quickStart->stop();
+            fixed.quickStart->rewind();
+            pushEvent(PlayEvent, lengthOf(fixed.mainMenuTitle) + 0.5f, fixed.quickStart);
         }
         voice.play(event.sound);
         break;
@@ -208,20 +187,20 @@ void Menu::runThemeAndIntroduction(const InputState& input)
     if (logo || currentPage == MainMenu) {
         // "quickstart.ogg" is not queued here: the title's rule in
         // handleEvent queues it, and a second one would say it twice at once.
-        const float arrowKeys = lengthOf(useArrowKeys);
-        pushEvent(PlayEvent, 2.0f, useArrowKeys);
-        pushEvent(PlayEvent, 2.5f + arrowKeys, mainMenuTitle);
+        const float arrowKeys = lengthOf(fixed.useArrowKeys);
+        pushEvent(PlayEvent, 2.0f, fixed.useArrowKeys);
+        pushEvent(PlayEvent, 2.5f + arrowKeys, fixed.mainMenuTitle);
         pushEvent(NavigationEvent, 7.5f, nullptr);
     }
-    voice.play(theme, true);
+    voice.play(fixed.theme, true);
     themeStarted = true;
 }
 
 void Menu::skipIntroduction(const InputState& input)
 {
-    if (menuClock > skippableAfterSeconds && input.buttons[0] != 0 && useArrowKeys != nullptr &&
-        useArrowKeys->isPlaying()) {
-        useArrowKeys->stop();
+    if (menuClock > skippableAfterSeconds && input.buttons[0] != 0 && fixed.useArrowKeys != nullptr &&
+        fixed.useArrowKeys->isPlaying()) {
+        fixed.useArrowKeys->stop();
         // The queued introduction falls due at once; its rule puts
         // "quickstart.ogg" after "mainmenu.ogg". The held select must be
         // released before it selects anything.
@@ -263,7 +242,7 @@ bool Menu::navigate(const InputState& input)
     }
     if (input.keys[DIK_F1] != 0) {
         // Panned fully left: the player checks which speaker it comes from.
-        voice.play(left);
+        voice.play(fixed.left);
     }
     const int count = itemCount();
     if (count == 0) {
@@ -405,7 +384,7 @@ void Menu::queueEntry(const MenuItem& item, float delaySeconds)
     if (item.action == MenuAction::JoinListedServer) {
         queueServerNumber(item.index, after);
     } else if (holdsCurrentValue(item.action)) {
-        pushEvent(PlayEvent, after, current);
+        pushEvent(PlayEvent, after, fixed.current);
     }
 }
 
@@ -430,7 +409,7 @@ void Menu::speakCurrentItem()
     if (item.action == MenuAction::JoinListedServer) {
         queueServerNumber(item.index, after);
     } else if (holdsCurrentValue(item.action)) {
-        pushEvent(PlayEvent, after, current);
+        pushEvent(PlayEvent, after, fixed.current);
     }
 }
 
@@ -440,8 +419,8 @@ void Menu::queueServerNumber(int number, float delaySeconds)
     const int lastFour = ((number % 10000) + 10000) % 10000;
     const int places[4] = {lastFour / 1000, lastFour / 100 % 10, lastFour / 10 % 10, lastFour % 10};
     for (int digit : places) {
-        pushEvent(PlayEvent, delaySeconds, digits[digit]);
-        delaySeconds += lengthOf(digits[digit]);
+        pushEvent(PlayEvent, delaySeconds, fixed.digits[digit]);
+        delaySeconds += lengthOf(fixed.digits[digit]);
     }
 }
 

@@ -151,13 +151,7 @@ private:
     Join pendingJoin = Join::None;
 
     std::array<std::vector<MenuItem>, MenuPageCount> pages;
-    Sound* digits[10] = {};
-    Sound* theme = nullptr;
-    Sound* left = nullptr;
-    Sound* useArrowKeys = nullptr;
-    Sound* mainMenuTitle = nullptr;
-    Sound* quickStart = nullptr;
-    Sound* current = nullptr;
+    MenuPrompts fixed;
     std::unique_ptr<Sound> logo;
     bool logoPlayed = false;
 

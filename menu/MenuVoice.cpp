@@ -47,6 +47,28 @@ void MenuVoice::preload()
     }
 }
 
+MenuPrompts MenuVoice::menuPrompts()
+{
+    MenuPrompts fixed;
+    for (int digit = 0; digit < 10; ++digit) {
+        fixed.digits[digit] = prompt(std::to_string(digit) + ".ogg");
+    }
+    fixed.theme = prompt("theme.ogg");
+    if (fixed.theme != nullptr) {
+        fixed.theme->setKind(SoundKind::Music);
+        fixed.theme->setVolume(90);
+    }
+    fixed.left = prompt("left.ogg");
+    if (fixed.left != nullptr) {
+        fixed.left->setPan(-100);
+    }
+    fixed.useArrowKeys = prompt("usearrowkeys.ogg");
+    fixed.mainMenuTitle = prompt("mainmenu.ogg");
+    fixed.quickStart = prompt("quickstart.ogg");
+    fixed.current = prompt("current.ogg");
+    return fixed;
+}
+
 Sound* MenuVoice::loaded(const std::string& file) const
 {
     auto found = prompts.find(file);

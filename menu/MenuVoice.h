@@ -8,6 +8,20 @@
 class MenuContext;
 class Sound;
 
+// The prompts the menu's own code plays beside its pages: the digits of a
+// server number, the theme, the speaker check panned left, the introduction,
+// the main menu's title and first entry, and the word after the option in
+// force. Null where a prompt does not load.
+struct MenuPrompts {
+    Sound* digits[10] = {};
+    Sound* theme = nullptr;
+    Sound* left = nullptr;
+    Sound* useArrowKeys = nullptr;
+    Sound* mainMenuTitle = nullptr;
+    Sound* quickStart = nullptr;
+    Sound* current = nullptr;
+};
+
 // The menu's spoken prompts: each file is loaded once, in the player's
 // language, and shared by every later ask for it. It can keep a log of the
 // names of the sounds it starts, which the tests read.
@@ -25,6 +39,9 @@ public:
     // Loads every page's title and entries and the other prompts the menu
     // speaks, so that none is read from disk while the player waits.
     void preload();
+    // The menu's own prompts, the theme as music at 90% and "left.ogg"
+    // panned fully left.
+    MenuPrompts menuPrompts();
     // The prompt of that file if it was asked for already, else null.
     Sound* loaded(const std::string& file) const;
     // Drops every prompt.

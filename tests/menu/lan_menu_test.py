@@ -30,8 +30,11 @@ SETTINGS = "1 2 4 3 18 17 19 20 0 0 0 0 0 0 0 0 1 0 1 203 205 200 208 30 44 57 1
 # network, its third hosts one.
 TO_MULTIPLAYER = "50 tap RETURN\n+1000 tap DOWN\n+60 tap DOWN\n+60 tap DOWN\n+60 tap DOWN\n+60 tap RETURN\n"
 HOST = TO_MULTIPLAYER + "+300 tap DOWN\n+60 tap DOWN\n+60 tap RETURN\n"
-# The search runs 5 s; then the first entry of the list is the host.
-SEARCHER = TO_MULTIPLAYER + "+300 tap RETURN\n+900 tap RETURN\n"
+# The searcher holds on the multiplayer page until the host is hosting, and
+# on the list of servers until the search ended (the list unlocks 3.5 s after
+# it is shown, 400 frames or more); then its first entry is the host.
+SEARCHER = TO_MULTIPLAYER + "+300 wait hosting\n+1 tap RETURN\n+1 wait listed\n+400 tap RETURN\n"
+
 
 def ip(*args):
     subprocess.run(["ip"] + list(args), check=True)
@@ -70,15 +73,17 @@ try:
             h.GameFolder(DATA, config=CONFIG, script=SEARCHER, parent=work) as searcher_folder:
         host = h.GameRun(GAME, host_folder)
         runs.append(host)
-        hosting = host.wait_for_trace(r"Menu::gotoServerTrackMenu", 120)
-        h.check("the host hosts its game", hosting is not None, host_folder.trace()[-2000:])
         searcher = h.GameRun(wrapper, searcher_folder)
         runs.append(searcher)
+        hosting = host.wait_for_trace(r"Menu::gotoServerTrackMenu", 120)
+        h.check("the host hosts its game", hosting is not None, host_folder.trace()[-2000:])
+        searcher_folder.write("hosting", "")
         found = searcher.wait_for_trace(r"RaceClient::nSessions : found (\d+) sessions", 120)
         h.check("the search finds the one host", found is not None and found.group(1) == "1",
               searcher_folder.trace()[-2000:])
         listed = searcher.wait_for_trace(r"Menu::gotoMultiplayerListServers", 30)
         h.check("the menu lists it", listed is not None, searcher_folder.trace()[-2000:])
+        searcher_folder.write("listed", "")
         joined = searcher.wait_for_trace(r"RaceClient::onPacket : received playernumber (\d+)", 60)
         h.check("choosing it joins the host's game as its second player", joined is not None and joined.group(1) == "1",
               searcher_folder.trace()[-2000:])
