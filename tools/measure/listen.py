@@ -21,6 +21,11 @@ usage:
       --script walk.txt --seconds 25 [--until PATTERN SECONDS] [--config Ducking=6 ...] \\
       [--settings FILE] [--json out.json] [--keep DIR]
   python3 -m measure.listen analyse --wave out.wav --log sound-log.txt --data data [--json out.json]
+
+runs/ holds the input scripts of the measured runs (from tools/, Debian's python3):
+  quick-start.txt    the quick start (4 opponents): throttle held, some steering, a horn tap; --seconds 50
+  hard-race.txt      a single race with --settings runs/hard-settings.bin (hard: 7 opponents); --seconds 58
+  menu-walk.txt      the main and option menus scrolled with keys 0.1 to 0.3 s apart; --seconds 28
 """
 import argparse
 import json
