@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/Tracer.h"
+#include "net/KeepHeard.h"
 #include "net/TransportSettings.h"
 
 namespace {
@@ -444,6 +445,8 @@ void Client::serviceHost(std::vector<Report>& reports)
     if (connection == Connection::Connected && now - lastHeard > transport::silenceTimeoutMilliseconds) {
         enet_peer_disconnect_now(serverPeer, 0);
         loseSession(0, reports);
+    } else if (connection == Connection::Connected) {
+        transport::keepHeard(*serverPeer, lastPinged);
     }
     if (searching && now >= nextQueryTime) {
         sendQueries();

@@ -116,6 +116,7 @@ private:
     Connection connection = Connection::None;
     bool confirmed = false;        // the join under way reached Connected
     int64_t lastHeard = 0;         // steady-clock milliseconds
+    uint32_t lastPinged = 0;       // ENet time of our last ping of an unheard server
     uint32_t handshakeAckTime = 0; // the server peer's last acknowledgement when the handshake ended
     bool searching = false;
     std::vector<std::pair<uint32_t, uint16_t>> searchTargets;

@@ -10,6 +10,7 @@
 
 #include "base/Tracer.h"
 #include "net/Discovery.h"
+#include "net/KeepHeard.h"
 #include "net/RaceProtocol.h"
 #include "net/TransportSettings.h"
 
@@ -95,6 +96,7 @@ int Server::startSession(const char* name, int requestedPort)
         peers.clear();
         lastHeard.assign(transport::serverPeers, 0);
         handshakeSince.assign(transport::serverPeers, 0);
+        lastPinged.assign(transport::serverPeers, 0);
         nextConnectionId = 1;
     }
     serviceThread = std::thread(&Server::serviceLoop, this);
@@ -334,6 +336,8 @@ void Server::dropSilentPeers(std::vector<Report>& reports)
             if (now - lastHeard[i] > transport::silenceTimeoutMilliseconds) {
                 forgetPeer(peer, reports);
                 enet_peer_disconnect_now(peer, 0);
+            } else {
+                transport::keepHeard(*peer, lastPinged[i]);
             }
             continue;
         }

@@ -94,6 +94,7 @@ private:
     std::map<uint32_t, _ENetPeer*> peers;
     std::vector<int64_t> lastHeard;      // per ENet peer slot, steady-clock milliseconds
     std::vector<int64_t> handshakeSince; // per slot: when an unfinished handshake began, or 0
+    std::vector<uint32_t> lastPinged;    // per slot: ENet time of our last ping of an unheard peer
     uint32_t nextConnectionId = 1;
     uint8_t answer[discoveryDatagramSize] = {}; // the answer to a session search
 };
